@@ -1,0 +1,76 @@
+#include "platform/console_renderer.h"
+
+#include "platform/cp437.h"
+
+namespace cw {
+
+namespace {
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to ANSI order.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string MoveTo(int row, int col) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+}
+
+}  // namespace
+
+std::string AnsiAttribute(int fg, int bg) {
+  std::string sgr = "\x1b[0";
+  if (fg & 16) sgr += ";5";
+  const int colour = fg & 15;
+  sgr += ";" + std::to_string(colour >= 8 ? 90 + kAnsiColour[colour - 8] : 30 + kAnsiColour[colour]);
+  sgr += ";" + std::to_string(40 + kAnsiColour[bg & 7]) + "m";
+  return sgr;
+}
+
+std::string ConsoleRenderer::Frame(const Screen& screen) {
+  std::string out;
+  const bool full = !drawn_.has_value();
+  if (!full && screen.Version() == drawnVersion_ && screen.CursorVisible() == cursorVisible_ &&
+      screen.CursorStartLine() == cursorStart_) {
+    return out;
+  }
+  if (full) {
+    drawn_.emplace();
+    out += "\x1b[0m\x1b[H\x1b[2J";
+  }
+  // Hide the cursor while cells are drawn, so it does not flicker across the screen.
+  out += "\x1b[?25l";
+  int atRow = -1, atCol = -1;  // where the terminal's cursor is after the last cell sent
+  int attrFg = -1, attrBg = -1;
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    for (int c = 1; c <= Screen::kCols; ++c) {
+      const Cell& cell = screen.At(r, c);
+      Cell& shown = (*drawn_)[r - 1][c - 1];
+      if (!full && cell == shown) continue;
+      if (r != atRow || c != atCol) out += MoveTo(r, c);
+      if (cell.fg != attrFg || cell.bg != attrBg) {
+        out += AnsiAttribute(cell.fg, cell.bg);
+        attrFg = cell.fg;
+        attrBg = cell.bg;
+      }
+      out += Utf8ForCp437(cell.ch);
+      shown = cell;
+      atRow = r;
+      atCol = c + 1;  // past column 80 the next cell always moves explicitly
+    }
+  }
+  out += "\x1b[0m";
+  out += MoveTo(screen.CursorRow(), screen.CursorCol());
+  if (screen.CursorStartLine() != cursorStart_) {
+    // A start line high in the cell is the usual underline cursor, a low one a block.
+    out += screen.CursorStartLine() <= 3 ? "\x1b[2 q" : "\x1b[4 q";
+  }
+  if (screen.CursorVisible()) out += "\x1b[?25h";
+  drawnVersion_ = screen.Version();
+  cursorVisible_ = screen.CursorVisible();
+  cursorStart_ = screen.CursorStartLine();
+  return out;
+}
+
+std::string ConsoleRenderer::Restore() {
+  return "\x1b[0m\x1b[0 q\x1b[?25h" + MoveTo(Screen::kRows, 1) + "\r\n";
+}
+
+}  // namespace cw

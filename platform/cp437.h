@@ -1,0 +1,20 @@
+// Code page 437, the PC's character set, and its Unicode equivalents for a UTF-8 terminal.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace cw {
+
+// The Unicode character that shows a code page 437 byte. The control range 1-31 and 127
+// have their PC glyphs (a smiling face, the arrows, ...), so no byte is ever a control code.
+char32_t UnicodeForCp437(uint8_t byte);
+
+// The UTF-8 bytes of a code page 437 byte's glyph.
+std::string Utf8ForCp437(uint8_t byte);
+
+// The code page 437 byte for a Unicode character, when it has one.
+std::optional<uint8_t> Cp437ForUnicode(char32_t code);
+
+}  // namespace cw

@@ -1,0 +1,58 @@
+// The Linux platform: the screen drawn on the terminal of standard output (when that is a
+// terminal and not the caller's line), the keyboard of standard input (likewise), the wall
+// clock, waits that block in poll(), the caller's line and the console speaker.
+#pragma once
+
+#include "platform/console_renderer.h"
+#include "platform/key_decoder.h"
+#include "platform/platform.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_line.h"
+
+namespace cw {
+
+class PosixPlatform : public Platform {
+ public:
+  PosixPlatform();
+  ~PosixPlatform() override;
+
+  // Draws the last frame and hands the terminals back as they were. Also runs on
+  // destruction and, in its async-signal-safe part, on SIGTERM, SIGHUP and SIGINT.
+  void Restore();
+
+  LocalTime Now() override;
+  void Sleep(double seconds) override;
+  Wake WaitForInput(std::optional<double> timeout) override;
+  std::string ReadKey() override;
+  std::string LineDeviceName(int comPort) override { return PosixLine::DeviceFor(comPort); }
+  void OpenLine(int comPort, int64_t speed) override;
+  void CloseLine() override { line_.Close(); }
+  bool LineByteWaiting() override { return line_.ByteWaiting(); }
+  uint8_t ReadLineByte() override { return line_.ReadByte(); }
+  void WriteToLine(std::string_view bytes) override { line_.Write(bytes); }
+  uint8_t PortIn(uint16_t address) override;
+  void PortOut(uint16_t address, uint8_t value) override;
+  void WaitModemChange() override { line_.WaitModemChange(); }
+  void Tone(double hz, double seconds) override;
+  FileSystem& files() override { return files_; }
+
+ private:
+  void Render();
+  void StartKeyboard();
+  // Reads what the keyboard has sent into the decoder; waits briefly for the rest of an
+  // escape sequence.
+  void PumpKeyboard();
+
+  PosixFileSystem files_;
+  PosixLine line_;
+  int linePort_ = 0;
+  ConsoleRenderer renderer_;
+  KeyDecoder decoder_;
+  bool consoleOn_ = false;   // standard output shows the local screen
+  bool keyboardOn_ = false;  // standard input is the local keyboard
+  bool keyboardRaw_ = false;
+  bool speakerOn_ = false;
+  bool restored_ = false;
+};
+
+}  // namespace cw

@@ -1,0 +1,107 @@
+#include "platform/screen.h"
+
+#include "platform/runtime_error.h"
+
+namespace cw {
+
+namespace {
+void Require(bool ok) {
+  if (!ok) throw RuntimeError(kIllegalFunctionCall, "screen");
+}
+}  // namespace
+
+Screen::Screen() = default;
+
+void Screen::SetColour(int fg, int bg) {
+  Require(fg >= 0 && fg <= 31 && bg >= 0 && bg <= 7);
+  fg_ = fg;
+  bg_ = bg;
+}
+
+void Screen::Locate(int row, int col) {
+  Require(row >= 1 && row <= kRows && col >= 1 && col <= kCols);
+  row_ = row;
+  col_ = col;
+  pendingWrap_ = false;
+  Changed();
+}
+
+void Screen::SetCursorShape(int startLine, int endLine) {
+  Require(startLine >= 0 && startLine <= 31 && endLine >= 0 && endLine <= 31);
+  cursorStart_ = startLine;
+  cursorEnd_ = endLine;
+  Changed();
+}
+
+void Screen::SetWindow(int top, int bottom) {
+  Require(top >= 1 && bottom <= kRows && top <= bottom);
+  top_ = top;
+  bottom_ = bottom;
+  Locate(top_, 1);
+}
+
+void Screen::ClearWindow() {
+  const Cell blank{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  for (int r = top_; r <= bottom_; ++r) cells_[r - 1].fill(blank);
+  Locate(top_, 1);
+}
+
+void Screen::ClearAll() {
+  const Cell blank{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  for (auto& row : cells_) row.fill(blank);
+  Locate(top_, 1);
+}
+
+void Screen::Write(std::string_view text) {
+  for (char c : text) PutChar(static_cast<uint8_t>(c));
+  Changed();
+}
+
+void Screen::PutChar(uint8_t ch) {
+  if (pendingWrap_) {
+    pendingWrap_ = false;
+    AdvanceRow();
+  }
+  cells_[row_ - 1][col_ - 1] = Cell{ch, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  if (col_ == kCols) {
+    pendingWrap_ = true;
+  } else {
+    ++col_;
+  }
+}
+
+void Screen::NewLine() {
+  pendingWrap_ = false;
+  AdvanceRow();
+  Changed();
+}
+
+// Column 1 of the next row. Inside the window its last row scrolls the window; a row below
+// the window (the status rows) simply goes down until the screen's last row.
+void Screen::AdvanceRow() {
+  col_ = 1;
+  if (row_ == bottom_) {
+    ScrollWindow();
+  } else if (row_ < kRows) {
+    ++row_;
+  }
+}
+
+void Screen::ScrollWindow() {
+  for (int r = top_; r < bottom_; ++r) cells_[r - 1] = cells_[r];
+  const Cell blank{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  cells_[bottom_ - 1].fill(blank);
+}
+
+const Cell& Screen::At(int row, int col) const {
+  Require(row >= 1 && row <= kRows && col >= 1 && col <= kCols);
+  return cells_[row - 1][col - 1];
+}
+
+std::string Screen::RowText(int row) const {
+  std::string text;
+  for (int c = 1; c <= kCols; ++c) text += static_cast<char>(At(row, c).ch);
+  return text;
+}
+
+}  // namespace cw

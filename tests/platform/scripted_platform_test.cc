@@ -1,0 +1,39 @@
+#include "platform/scripted/scripted_platform.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/uart.h"
+
+namespace cw {
+namespace {
+
+TEST(ScriptedPlatform, AWaitJumpsToTheNextScheduledInput) {
+  ScriptedPlatform p;
+  p.SetTime(LocalTime{2026, 12, 22, 12, 0, 0});
+  p.QueueKey("E", 30);
+  EXPECT_EQ(p.WaitForInput(10.0), Wake::kTimeout);
+  EXPECT_DOUBLE_EQ(p.Elapsed(), 10);
+  EXPECT_EQ(p.ReadKey(), "");
+  EXPECT_EQ(p.WaitForInput(std::nullopt), Wake::kKey);
+  EXPECT_DOUBLE_EQ(p.Elapsed(), 30);
+  EXPECT_EQ(TimeText(p.Now()), "12:00:30");
+  EXPECT_EQ(p.ReadKey(), "E");
+  EXPECT_THROW(p.WaitForInput(std::nullopt), ScriptExhausted);
+}
+
+TEST(ScriptedPlatform, RecordsTheLineAndItsRegisters) {
+  ScriptedPlatform p;
+  p.OpenLine(2, 2400);
+  p.WriteToLine("abc");
+  EXPECT_EQ(p.sent(), "abc");
+  EXPECT_EQ(p.PortIn(0x2FE), kStatusCts | kStatusDcd);
+  p.HangUp();
+  EXPECT_EQ(p.PortIn(0x2FE), kStatusCts);
+  EXPECT_EQ(p.WaitForInput(1.0), Wake::kLineHangUp);
+  EXPECT_EQ(p.PortIn(0x2FC), 0x0B);
+  p.PortOut(0x2FC, 0x0B);
+  EXPECT_EQ(p.portLog(), (std::vector<std::string>{"open COM2 2400", "in 2FC", "out 2FC 0B"}));
+}
+
+}  // namespace
+}  // namespace cw

@@ -1,0 +1,106 @@
+// Runs a real program of the build for an end-to-end test, with pseudo-terminals as the
+// caller's line (its path handed over in CHARMWRIGHT_COM1 or another variable) and, when
+// asked, as the local console on standard input and output.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cw::test {
+
+// The path of a program built by this build ("cwright1", "cwsetup", "cwhost").
+std::string BuiltProgram(const std::string& name);
+
+// A fresh directory under the system's temporary directory, removed with its content when
+// the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadHostFile(const std::string& path);  // "" when missing
+void WriteHostFile(const std::string& path, std::string_view content);
+bool HostFileExists(const std::string& path);
+
+// One end of a pseudo-terminal pair kept by the test; the other end's path goes to the
+// program.
+class Pty {
+ public:
+  Pty();
+  ~Pty();
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+  const std::string& slavePath() const { return slavePath_; }
+  int master() const { return master_; }
+  int slave() const { return slave_; }
+  void CloseMaster();  // the caller hangs up
+  void CloseSlave();   // the test's own copy of the program's end
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slavePath_;
+};
+
+struct RunOptions {
+  std::vector<std::string> args;
+  std::map<std::string, std::string> env;  // added to the test's own environment
+  std::string cwd;                          // "" for the test's own
+  bool consolePty = false;   // standard input and output on a pseudo-terminal of their own
+  bool lineOnStdio = false;  // standard input and output on the caller's line
+  bool lineAsFd3 = false;    // the caller's line passed as descriptor 3
+  // libfaketime: FAKETIME's value ("@2026-12-22 12:00:00 x10"); empty runs the real clock.
+  std::string faketime;
+};
+
+class ProgramRun {
+ public:
+  ProgramRun(const std::string& program, RunOptions options);
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  // Reads what the program sent on the caller's line until `text` has arrived (counting
+  // from the start of the run) or `seconds` have passed; returns whether it arrived.
+  bool WaitForLine(std::string_view text, double seconds = 10);
+  bool WaitForConsole(std::string_view text, double seconds = 10);
+  const std::string& lineOutput();
+  const std::string& consoleOutput();
+  void SendLine(std::string_view bytes);
+  void SendConsole(std::string_view bytes);
+  void HangUp();  // closes the caller's end of the line
+
+  // Waits for the program to end (kills it after `seconds`); its exit status, or 128 + the
+  // signal that ended it.
+  int Wait(double seconds = 20);
+  bool Running();
+  pid_t pid() const { return pid_; }
+  Pty& line() { return line_; }
+
+ private:
+  void Drain(double seconds);
+  Pty line_;
+  std::optional<Pty> console_;
+  std::string lineOutput_;
+  std::string consoleOutput_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// libfaketime's preload library, or "" when it is not installed.
+std::string FaketimeLibrary();
+
+}  // namespace cw::test
