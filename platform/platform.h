@@ -36,6 +36,9 @@ class Platform {
   virtual Wake WaitForInput(std::optional<double> timeout) = 0;
 
   // --- Local keyboard ---
+  // Whether there is a local keyboard at all (standard input is a terminal, not the
+  // caller's line).
+  virtual bool HasKeyboard() = 0;
   // One waiting key without waiting: "" when none, one character, or byte 0 followed by the
   // PC scan code for a key without a character.
   virtual std::string ReadKey() = 0;

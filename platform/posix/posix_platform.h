@@ -23,6 +23,7 @@ class PosixPlatform : public Platform {
   LocalTime Now() override;
   void Sleep(double seconds) override;
   Wake WaitForInput(std::optional<double> timeout) override;
+  bool HasKeyboard() override { return keyboardOn_; }
   std::string ReadKey() override;
   std::string LineDeviceName(int comPort) override { return PosixLine::DeviceFor(comPort); }
   void OpenLine(int comPort, int64_t speed) override;

@@ -32,6 +32,7 @@ class ScriptedPlatform : public Platform {
   // the time line (default: now) ---
   void QueueKey(std::string key, double after = -1);
   void QueueKeys(std::string_view text, double after = -1);  // one key per byte
+  void SetHasKeyboard(bool has) { hasKeyboard_ = has; }
 
   // --- The caller ---
   void QueueLineBytes(std::string_view bytes, double after = -1);
@@ -71,6 +72,7 @@ class ScriptedPlatform : public Platform {
   LocalTime Now() override;
   void Sleep(double seconds) override;
   Wake WaitForInput(std::optional<double> timeout) override;
+  bool HasKeyboard() override { return hasKeyboard_; }
   std::string ReadKey() override;
   std::string LineDeviceName(int comPort) override;
   void OpenLine(int comPort, int64_t speed) override;
@@ -101,6 +103,7 @@ class ScriptedPlatform : public Platform {
 
   double base_ = 0;  // seconds of the time set, since 1970
   double now_ = 0;
+  bool hasKeyboard_ = true;
   std::deque<Timed> keys_;
   std::deque<Timed> lineBytes_;
   std::vector<StatusChange> status_;
