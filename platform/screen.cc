@@ -26,6 +26,11 @@ void Screen::Locate(int row, int col) {
   Changed();
 }
 
+void Screen::RestoreCursor(const CursorPlace& place) {
+  Locate(place.row, place.col);
+  pendingWrap_ = place.wrapPending;
+}
+
 void Screen::SetCursorShape(int startLine, int endLine) {
   Require(startLine >= 0 && startLine <= 31 && endLine >= 0 && endLine <= 31);
   cursorStart_ = startLine;

@@ -36,6 +36,15 @@ class Screen {
   // True while the cursor waits at the end of a full row (see Write).
   bool WrapPending() const { return pendingWrap_; }
 
+  // The cursor's place, including a wrap still pending, to be put back later.
+  struct CursorPlace {
+    int row;
+    int col;
+    bool wrapPending;
+  };
+  CursorPlace SaveCursor() const { return {row_, col_, pendingWrap_}; }
+  void RestoreCursor(const CursorPlace& place);
+
   void SetCursorVisible(bool visible) { cursorVisible_ = visible; }
   bool CursorVisible() const { return cursorVisible_; }
   // The cursor's start and end scan lines (0-31); start 1 gives a tall block.

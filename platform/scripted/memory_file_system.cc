@@ -13,6 +13,19 @@ std::string Parent(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
+std::string OpName(MemoryFileSystem::Op op) {
+  switch (op) {
+    case MemoryFileSystem::Op::kRead: return "read";
+    case MemoryFileSystem::Op::kAppend: return "append";
+    case MemoryFileSystem::Op::kWrite: return "write";
+    case MemoryFileSystem::Op::kRename: return "rename";
+    case MemoryFileSystem::Op::kRemove: return "remove";
+    case MemoryFileSystem::Op::kOpenRandom: return "open";
+    case MemoryFileSystem::Op::kRecordWrite: return "record write";
+  }
+  return "?";
+}
+
 [[noreturn]] void Fail(int err, const std::string& subject) {
   throw RuntimeError(ErrorNumberForErrno(err, true), subject);
 }
@@ -146,6 +159,7 @@ void MemoryFileSystem::CheckFailure(Op op, const std::string& hostPath, const st
   for (Failure& failure : failures_) {
     if (failure.count > 0 && failure.op == op && (failure.path.empty() || failure.path == hostPath)) {
       --failure.count;
+      log_.push_back("failed " + OpName(op) + " " + hostPath);
       Fail(failure.err, subject);
     }
   }

@@ -30,7 +30,8 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::string> GetFile(const std::string& hostPath) const;
   bool HasFile(const std::string& hostPath) const { return GetFile(hostPath).has_value(); }
   std::vector<std::string> FileNames(const std::string& hostDir) const;
-  // One entry per operation, such as "write /LORD/INFO$$$$.1" or "rename A -> B".
+  // One entry per operation, such as "write /LORD/INFO$$$$.1" or "rename A -> B"; an
+  // injected failure shows as "failed append /DOOR.ERR".
   const std::vector<std::string>& log() const { return log_; }
   int openRandomCount() const { return opens_; }
   int closeRandomCount() const { return closes_; }

@@ -83,6 +83,7 @@ Wake ScriptedPlatform::WaitForInput(std::optional<double> timeout) {
     if (lineOpen_ && !lineBytes_.empty() && lineBytes_.front().at <= now_) return Wake::kLineInput;
     return std::nullopt;
   };
+  ++waits_;
   if (auto wake = ready()) return *wake;
   const double next = NextEvent(true, true, false);
   const double limit = timeout ? now_ + std::max(0.0, *timeout) : -1;

@@ -65,6 +65,8 @@ class ScriptedPlatform : public Platform {
   };
   const std::vector<ToneEvent>& tones() const { return tones_; }
   const std::vector<double>& sleeps() const { return sleeps_; }
+  // How many times the program blocked waiting for input.
+  int waitCount() const { return waits_; }
 
   MemoryFileSystem& memory() { return files_; }
 
@@ -120,6 +122,7 @@ class ScriptedPlatform : public Platform {
   std::vector<std::string> portLog_;
   std::vector<ToneEvent> tones_;
   std::vector<double> sleeps_;
+  int waits_ = 0;
   MemoryFileSystem files_;
 };
 

@@ -1,0 +1,63 @@
+#include "door/terminal/error_trap.h"
+
+#include "door/terminal/port.h"
+#include "door/terminal/program_end.h"
+#include "door/terminal/send_text.h"
+#include "platform/basic_text.h"
+#include "platform/runtime_error.h"
+
+namespace cw {
+
+namespace {
+
+void SendLine(Terminal& t, const std::string& text) {
+  t.state.CurrentText = text;
+  SendText(t);
+}
+
+}  // namespace
+
+std::string ErrorMessage(int number) {
+  // Looked for in this order, as the classic program does.
+  switch (number) {
+    case 57: return "Comm Port I/O Error";
+    case 64: return "Bad file name specified";
+    case 53: return "File not found";
+    case 70: return "Permission denied, write protect error";
+    case 76: return "Requested Path not Found";
+    default: return "";
+  }
+}
+
+std::string ErrorLogLine(Terminal& t, int number) {
+  const LocalTime now = t.platform.Now();
+  return t.state.ProductName + " ERROR" + " " + NumberText(number) + " " + "at line" + " " +
+         NumberText(t.state.ErrorLine) + " " + "on " + DateText(now) + " at " + TimeText(now);
+}
+
+void ErrorTrap(Terminal& t, int number) {
+  t.state.InErrorTrap = 1;
+  // A further failure while the trap reports (the line itself failing, say) skips the rest
+  // of the messages; the trap still logs and ends as it would. A lost carrier ends the
+  // program at once, as everywhere.
+  try {
+    if (const std::string message = ErrorMessage(number); !message.empty()) SendLine(t, message);
+    SendLine(t, "Failure , notify Sysop or Programmer");
+  } catch (const RuntimeError&) {
+  }
+  try {
+    t.platform.files().AppendFile("DOOR.ERR", ErrorLogLine(t, number) + "\r\n");
+  } catch (const RuntimeError&) {
+    // A log that cannot be written gets no second attempt.
+  }
+  try {
+    SendLine(t, "");
+    t.state.CurrentText = "Returning to BBS ";
+    ColorWhite(t);
+    SendText(t);
+  } catch (const RuntimeError&) {
+  }
+  EndKeepingModemLines(t, ExitRow::kRunTimeError, number);
+}
+
+}  // namespace cw

@@ -1,0 +1,45 @@
+// The caller's serial port: choosing local mode or a line, opening it, the carrier and
+// clear-to-send lines, and DTR, which every way out leaves raised so that the modem keeps
+// the call for the host game.
+#pragma once
+
+#include <cstdint>
+
+#include "door/terminal/program_end.h"
+#include "door/terminal/terminal.h"
+
+namespace cw {
+
+// What the port set-up takes from the drop file.
+struct PortSettings {
+  int16_t comPort = 0;
+  int32_t baudRate = 0;
+  int32_t lockedBaudRate = 0;
+  bool ansiEnabled = false;
+  bool ansiRequested = false;
+};
+
+// Decides LocalNode and LocalMode, opens the line (not in local mode) and chooses the
+// colour sequences. A line that cannot be opened is a RuntimeError (68, or 64).
+void SetUpPort(Terminal& t, const PortSettings& settings);
+
+// Returns only while the carrier is there (or in local mode); otherwise shows the
+// carrier-lost screen, closes the line with DTR raised and ends the program.
+void CheckCarrier(Terminal& t);
+
+// Returns when the caller may be sent to: at once in local mode and inside the error trap.
+// A caller who hangs up during the wait is noticed.
+void WaitClearToSend(Terminal& t);
+
+// Sets DTR in the modem control register, keeping its other bits; nothing without a port.
+void RaiseDtr(Terminal& t);
+
+// Closes every open file: the caller's line is the only one held open.
+void CloseAllFiles(Terminal& t);
+
+// The time-limit and run-time-error way out: the modem control register is read with DTR
+// set, the files closed, and that value written back, so that whatever lines the serial
+// driver had raised stay raised. Ends the program.
+[[noreturn]] void EndKeepingModemLines(Terminal& t, ExitRow row, int errorNumber = 0);
+
+}  // namespace cw

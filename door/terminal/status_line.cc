@@ -1,0 +1,116 @@
+#include "door/terminal/status_line.h"
+
+#include <cmath>
+
+#include "door/terminal/port.h"
+#include "door/terminal/send_text.h"
+#include "door/terminal/time_of_day.h"
+#include "platform/basic_text.h"
+
+namespace cw {
+
+namespace {
+constexpr int kTimeColumn = 67;
+}  // namespace
+
+int32_t MinutesLeft(Terminal& t) {
+  const int32_t left = t.state.EndTime - TimeOfDay(t);
+  return static_cast<int32_t>(std::floor(left / 60.0));
+}
+
+std::string MinutesLeftText(Terminal& t) { return SignedNumberText(MinutesLeft(t)); }
+
+int CentreColumn(size_t length) {
+  const int column = (79 - static_cast<int>(length)) / 2;
+  return column < 1 ? 1 : column;  // a text too long to centre starts at the edge
+}
+
+void DrawFrame(Terminal& t) {
+  TerminalState& s = t.state;
+  Screen& screen = t.platform.screen();
+  screen.SetWindow(1, Screen::kRows);
+  screen.ClearAll();
+
+  screen.Locate(24, 1);
+  screen.SetCursorVisible(false);
+  screen.SetColour(1, 3);
+  screen.Write(std::string(Screen::kCols, ' '));
+  s.ShownMinutes = MinutesLeftText(t);
+  const std::string level = "Level " + NumberText(s.PlayerLevel);
+  screen.SetColour(4, 3);
+  screen.Locate(24, CentreColumn(level.size()));
+  screen.Write(level);
+  screen.SetColour(1, 3);
+  screen.Locate(24, 1);
+  screen.WriteLine(s.PlayerName);
+
+  screen.Locate(25, 1);
+  screen.SetColour(1, 3);
+  s.CurrentText = std::string(Screen::kCols, ' ');  // left here for the yellow call below
+  screen.Write(s.CurrentText);
+  screen.SetColour(1, 3);
+  screen.Locate(25, CentreColumn(s.ProgramTitle.size()));
+  screen.Write(s.ProgramTitle);
+  screen.SetColour(8, 3);
+  screen.Locate(25, 1);
+  screen.Write(Trim(s.UserFirstName) + " " + Trim(s.UserLastName));
+  screen.Locate(25, kTimeColumn);
+  screen.Write("Time Left" + s.ShownMinutes);
+  screen.SetColour(0, 3);
+
+  screen.SetWindow(1, 23);
+  ColorYellow(t);  // the 80 blanks: locally in the window, and to the caller
+  SendText(t);
+  screen.Locate(1, 1);
+  screen.SetCursorVisible(true);
+}
+
+void UpdateStatusLine(Terminal& t) {
+  TerminalState& s = t.state;
+  const std::string minutes = MinutesLeftText(t);
+  if (minutes == s.ShownMinutes) return;
+  Screen& screen = t.platform.screen();
+  const Screen::CursorPlace cursor = screen.SaveCursor();
+  screen.SetWindow(1, 24);
+  screen.SetCursorVisible(false);
+  screen.SetColour(8, 3);
+  screen.Locate(25, kTimeColumn);
+  screen.Write(std::string(("Time Left" + s.ShownMinutes).size(), ' '));
+  screen.Locate(25, kTimeColumn);
+  screen.Write("Time Left" + minutes);
+  screen.SetWindow(1, 23);
+  screen.RestoreCursor(cursor);
+  screen.SetCursorVisible(true);
+  s.ShownMinutes = minutes;
+  // Local text after an update, such as the echo of typed keys, shows in yellow.
+  screen.SetColour(14, 0);
+}
+
+void TimeWarning(Terminal& t) {
+  TerminalState& s = t.state;
+  if (!s.EndTimeSet || TimeOfDay(t) <= s.EndTime - 180) return;
+  const int32_t minutes = MinutesLeft(t);
+  if (minutes == s.WarnedMinutes) return;
+  const std::string warning = "** You have" + SignedNumberText(minutes) + " minutes remaining! **";
+  t.platform.screen().WriteLine(warning);
+  s.WarnedMinutes = static_cast<int16_t>(minutes);
+  if (Remote(t)) {
+    WaitClearToSend(t);
+    SendToPort(t, warning + "\n");
+    WaitClearToSend(t);
+    SendToPort(t, "\a");
+  }
+  // CurrentText still holds the interrupted output: it is written again as a whole line.
+  SendText(t);
+}
+
+void CheckTimeLimit(Terminal& t) {
+  TerminalState& s = t.state;
+  if (!s.EndTimeSet || TimeOfDay(t) <= s.EndTime) return;
+  ColorBrightRed(t);
+  t.platform.screen().WriteLine("TIME LIMIT EXCEEDED!");
+  SendToPort(t, "TIME LIMIT EXCEEDED!\r");
+  EndKeepingModemLines(t, ExitRow::kTimeLimit);
+}
+
+}  // namespace cw
