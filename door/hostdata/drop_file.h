@@ -1,0 +1,61 @@
+// The host's drop file INFO.<node>: fourteen lines that name the caller's record and describe
+// the caller's connection and time, read at start-up and written back when the visit saves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/hostdata/node_config.h"
+#include "platform/file_system.h"
+
+namespace cw {
+
+constexpr int kDropFileLines = 14;
+constexpr size_t kDropNameWidth = 30;
+
+struct DropInfo {
+  int16_t recordNumber = 0;  // 1-based record in PLAYER.DAT (line 1 counts from 0)
+  bool ansiEnabled = false;  // line 2 greater than 2
+  bool ansiRequested = false;  // line 3 holds YES
+  bool fairy = false;          // line 4 holds YES
+  int16_t minutesLeft = 0;
+  std::string userFirstName = std::string(kDropNameWidth, ' ');
+  std::string userLastName = std::string(kDropNameWidth, ' ');
+  int16_t comPort = 0;  // 0 for a local caller
+  int32_t baudRate = 0;
+  int32_t lockedBaudRate = 0;
+
+  bool operator==(const DropInfo&) const = default;
+};
+
+// hostDir without its trailing blanks, "INFO." and the node number, without leading blanks.
+std::string DropFileName(const NodeConfig& config, int16_t nodeNumber);
+
+// The file the rewrite writes first: hostDir without the blanks around it, "INFO$$$$." and
+// the node number.
+std::string DropTemporaryFileName(const NodeConfig& config, int16_t nodeNumber);
+
+// The values of a drop file's first 14 lines. Numbers are read at the start of their line,
+// fractions taken to the nearest whole number; a number too large or too small for its field
+// is held at the field's limit instead of wrapping around. Fewer than 14 lines is error 62.
+DropInfo ParseDropFile(std::string_view content, std::string_view fileName);
+
+// The rewritten drop file: the first 14 lines of `content` with line 4 "FAIRY YES" or
+// "FAIRY NO" and line 5 `minutesLeft`; lines after the 14th are dropped. Fewer than 14 lines
+// is error 62.
+std::string RewriteDropFile(std::string_view content, std::string_view fileName, bool fairy,
+                            int16_t minutesLeft);
+
+struct HostData;
+
+// Mode 0 reads the node's drop file into host.drop. Mode 1 rewrites it with host.drop.fairy
+// and `minutesLeft` (the minutes the status line shows): the new content goes completely to
+// INFO$$$$.<node> first, flushed to the disk, and then replaces INFO.<node> in one rename,
+// so that a failure at any step leaves the old drop file or the new one, never none. Any other
+// mode does nothing. Failures throw RuntimeError naming the file (53 when the drop file is
+// missing, 62 when it has fewer than 14 lines).
+void AccessDropFile(FileSystem& files, HostData& host, int16_t mode, int16_t nodeNumber,
+                    int16_t minutesLeft);
+
+}  // namespace cw

@@ -1,0 +1,222 @@
+#include "door/hostdata/drop_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "door/hostdata/host_data.h"
+#include "platform/basic_text.h"
+#include "platform/runtime_error.h"
+#include "platform/scripted/memory_file_system.h"
+#include "platform/text_file.h"
+
+namespace cw {
+
+void PrintTo(const DropInfo& d, std::ostream* os) {
+  *os << "{record " << d.recordNumber << ", ansi " << d.ansiEnabled << "/" << d.ansiRequested
+      << ", fairy " << d.fairy << ", minutes " << d.minutesLeft << ", '" << d.userFirstName
+      << "' '" << d.userLastName << "', COM" << d.comPort << " " << d.baudRate << "/"
+      << d.lockedBaudRate << "}";
+}
+
+namespace {
+
+constexpr char kHostInfo[] = "/c/LORD/INFO.3";
+constexpr char kHostTemporary[] = "/c/LORD/INFO$$$$.3";
+
+std::vector<std::string> HostLines() {
+  return {"4",   "3",     "ANSI YES", "FAIRY NO", "30",   "line 6", "Bob", "Smith",
+          "1",   "2400",  "19200",    "line 12",  "line 13", "line 14"};
+}
+
+DropInfo HostValues() {
+  DropInfo d;
+  d.recordNumber = 5;
+  d.ansiEnabled = true;
+  d.ansiRequested = true;
+  d.fairy = false;
+  d.minutesLeft = 30;
+  d.userFirstName = FixedWidth("Bob", 30);
+  d.userLastName = FixedWidth("Smith", 30);
+  d.comPort = 1;
+  d.baudRate = 2400;
+  d.lockedBaudRate = 19200;
+  return d;
+}
+
+class DropFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs.SetDrive('C', "/c");
+    host.config.hostDir = FixedWidth("C:\\LORD\\", 31);
+  }
+  void PutLines(const std::vector<std::string>& lines) { fs.PutFile(kHostInfo, JoinLines(lines)); }
+  int FailureOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.subject(), "C:\\LORD\\INFO.3");
+      return e.number();
+    }
+    return 0;
+  }
+  MemoryFileSystem fs;
+  HostData host;
+};
+
+TEST_F(DropFileTest, ReadsEachLineIntoItsValue) {
+  struct Case {
+    int line;  // counted from 1
+    std::string text;
+    std::function<void(DropInfo&)> change;  // from the values of HostLines
+  };
+  const std::string forty = "Bartholomew-Maximilian Fitzgerald-Smythe";
+  const Case cases[] = {
+      {1, "0", [](DropInfo& d) { d.recordNumber = 1; }},
+      {1, "12", [](DropInfo& d) { d.recordNumber = 13; }},
+      {1, " 12.6 and more", [](DropInfo& d) { d.recordNumber = 14; }},
+      {1, "none", [](DropInfo& d) { d.recordNumber = 1; }},
+      {1, "99999", [](DropInfo& d) { d.recordNumber = 32767; }},
+      {1, "-99999", [](DropInfo& d) { d.recordNumber = -32768; }},
+      {2, "2", [](DropInfo& d) { d.ansiEnabled = false; }},
+      {2, "2.6", [](DropInfo&) {}},
+      {2, "ANSI", [](DropInfo& d) { d.ansiEnabled = false; }},
+      {3, "yes", [](DropInfo&) {}},
+      {3, "no", [](DropInfo& d) { d.ansiRequested = false; }},
+      {4, "Fairy yes", [](DropInfo& d) { d.fairy = true; }},
+      {4, "FAIRYES", [](DropInfo& d) { d.fairy = true; }},
+      {5, "7", [](DropInfo& d) { d.minutesLeft = 7; }},
+      {5, "6.5", [](DropInfo& d) { d.minutesLeft = 6; }},  // halves go to the even number
+      {5, "7.5", [](DropInfo& d) { d.minutesLeft = 8; }},
+      {5, "99999", [](DropInfo& d) { d.minutesLeft = 32767; }},
+      {5, "-40000", [](DropInfo& d) { d.minutesLeft = -32768; }},
+      {7, forty, [&](DropInfo& d) { d.userFirstName = forty.substr(0, 30); }},
+      {8, "", [](DropInfo& d) { d.userLastName = std::string(30, ' '); }},
+      {9, "0", [](DropInfo& d) { d.comPort = 0; }},
+      {10, "99999999999", [](DropInfo& d) { d.baudRate = 2147483647; }},
+      {11, "-3000000000", [](DropInfo& d) { d.lockedBaudRate = -2147483647 - 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.text);
+    std::vector<std::string> lines = HostLines();
+    lines[static_cast<size_t>(c.line - 1)] = c.text;
+    PutLines(lines);
+    AccessDropFile(fs, host, 0, 3, 0);
+    DropInfo expected = HostValues();
+    c.change(expected);
+    EXPECT_EQ(host.drop, expected);
+  }
+}
+
+TEST_F(DropFileTest, ReadsWithoutALastLineEndAndAnyBytes) {
+  std::vector<std::string> lines = HostLines();
+  lines[6] = std::string("B\0b\x1B[2J", 7);
+  fs.PutFile(kHostInfo, JoinLines(lines).substr(0, JoinLines(lines).size() - 2));
+  AccessDropFile(fs, host, 0, 3, 0);
+  EXPECT_EQ(host.drop.userFirstName, FixedWidth(lines[6], 30));
+  EXPECT_EQ(host.drop.lockedBaudRate, 19200);
+}
+
+TEST_F(DropFileTest, AMissingFileIs53AndThirteenLinesAre62) {
+  fs.MakeDirectory("/c/LORD");
+  EXPECT_EQ(FailureOf([&] { AccessDropFile(fs, host, 0, 3, 0); }), 53);
+  std::vector<std::string> lines = HostLines();
+  lines.pop_back();
+  PutLines(lines);
+  EXPECT_EQ(FailureOf([&] { AccessDropFile(fs, host, 0, 3, 0); }), 62);
+  EXPECT_EQ(FailureOf([&] { AccessDropFile(fs, host, 1, 3, 7); }), 62);
+  EXPECT_EQ(fs.GetFile(kHostInfo), JoinLines(lines));
+  EXPECT_FALSE(fs.HasFile(kHostTemporary));
+}
+
+TEST_F(DropFileTest, NamesTheFilesFromTheHostDirectory) {
+  const NodeConfig config{FixedWidth("  C:\\LORD\\", 31), ""};
+  EXPECT_EQ(DropFileName(config, 3), "C:\\LORD\\INFO.3");
+  EXPECT_EQ(DropTemporaryFileName(config, 12), "C:\\LORD\\INFO$$$$.12");
+}
+
+TEST_F(DropFileTest, RewritesFourteenLinesWithTheFairyAndTheMinutes) {
+  struct Case {
+    const char* fairyLine;
+    int16_t minutes;
+    const char* fairyWritten;
+    const char* minutesWritten;
+  };
+  const Case cases[] = {
+      {"Fairy yes", 7, "FAIRY YES", "7"},
+      {"no fairy here", 7, "FAIRY NO", "7"},
+      {"FAIRY NO", -3, "FAIRY NO", "-3"},
+      {"FAIRY YES", 0, "FAIRY YES", "0"},
+  };
+  const std::string forty(40, 'N');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fairyLine);
+    std::vector<std::string> lines = HostLines();
+    lines[3] = c.fairyLine;
+    lines[6] = forty;
+    lines.push_back("line 15");
+    lines.push_back("line 16");
+    PutLines(lines);
+    AccessDropFile(fs, host, 0, 3, 0);
+    AccessDropFile(fs, host, 1, 3, c.minutes);
+
+    std::vector<std::string> expected = HostLines();
+    expected[3] = c.fairyWritten;
+    expected[4] = c.minutesWritten;
+    expected[6] = forty;
+    EXPECT_EQ(fs.GetFile(kHostInfo), JoinLines(expected));
+    EXPECT_FALSE(fs.HasFile(kHostTemporary));
+  }
+  // The new content is written whole beside the drop file, then renamed over it.
+  const std::vector<std::string>& log = fs.log();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3], "read /c/LORD/INFO.3");
+  EXPECT_EQ(log[log.size() - 2], "write /c/LORD/INFO$$$$.3");
+  EXPECT_EQ(log[log.size() - 1], "rename /c/LORD/INFO$$$$.3 -> /c/LORD/INFO.3");
+}
+
+TEST_F(DropFileTest, AFailedRewriteLeavesTheOldFileOrTheNew) {
+  struct Case {
+    const char* step;
+    std::function<void(MemoryFileSystem&)> inject;
+    int number;
+  };
+  const Case cases[] = {
+      {"read", [](MemoryFileSystem& m) { m.FailNext(MemoryFileSystem::Op::kRead, kHostInfo, EIO); },
+       75},
+      {"temporary write",
+       [](MemoryFileSystem& m) { m.FailNext(MemoryFileSystem::Op::kWrite, kHostTemporary, EACCES); },
+       70},
+      {"disk full", [](MemoryFileSystem& m) { m.SetCapacity(JoinLines(HostLines()).size() + 20); },
+       61},
+      {"rename",
+       [](MemoryFileSystem& m) { m.FailNext(MemoryFileSystem::Op::kRename, kHostInfo, EIO); }, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    MemoryFileSystem files;
+    files.SetDrive('C', "/c");
+    const std::string old = JoinLines(HostLines());
+    files.PutFile(kHostInfo, old);
+    AccessDropFile(files, host, 0, 3, 0);
+    c.inject(files);
+    try {
+      AccessDropFile(files, host, 1, 3, 7);
+      ADD_FAILURE() << "no failure";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), c.number);
+    }
+    EXPECT_EQ(files.GetFile(kHostInfo), old);
+  }
+}
+
+TEST_F(DropFileTest, OtherModesTouchNoFile) {
+  EXPECT_NO_THROW(AccessDropFile(fs, host, 2, 3, 7));
+  EXPECT_TRUE(fs.log().empty());
+}
+
+}  // namespace
+}  // namespace cw
