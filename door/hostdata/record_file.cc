@@ -12,15 +12,6 @@ namespace {
 
 constexpr int64_t kHighestRecord = std::numeric_limits<int16_t>::max();
 
-// The file length divided by the record length, taken to the nearest whole number with
-// halves to the even number, and stopped at the highest record number there is.
-int64_t RecordCount(int64_t fileLength, int64_t recordLength) {
-  int64_t count = fileLength / recordLength;
-  const int64_t rest = fileLength % recordLength;
-  if (2 * rest > recordLength || (2 * rest == recordLength && count % 2 == 1)) ++count;
-  return std::min(count, kHighestRecord);
-}
-
 int16_t Saturated(int64_t value) {
   return static_cast<int16_t>(
       std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(), kHighestRecord));
@@ -100,6 +91,13 @@ int16_t Previous(const RecordFile& records, int64_t count, int16_t& recordNumber
 }
 
 }  // namespace
+
+int64_t RecordCount(int64_t fileLength, int64_t recordLength) {
+  int64_t count = fileLength / recordLength;
+  const int64_t rest = fileLength % recordLength;
+  if (2 * rest > recordLength || (2 * rest == recordLength && count % 2 == 1)) ++count;
+  return std::min(count, kHighestRecord);
+}
 
 void AccessRecordFile(FileSystem& files, int16_t& operation, int16_t& recordNumber,
                       int16_t dataWidth, int16_t keyWidth, std::string& key, std::string& data,

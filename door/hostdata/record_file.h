@@ -54,4 +54,9 @@ void AccessRecordFile(FileSystem& files, int16_t& operation, int16_t& recordNumb
                       int16_t dataWidth, int16_t keyWidth, std::string& key, std::string& data,
                       std::string_view fileName);
 
+// The record count of a file of `fileLength` bytes as every operation computes it: the length
+// divided by the record length, taken to the nearest whole number (halves to the even
+// number), and never above 32767.
+int64_t RecordCount(int64_t fileLength, int64_t recordLength);
+
 }  // namespace cw

@@ -1,0 +1,174 @@
+// cwhost, the host stand-in, run as the built program over a temporary directory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "door/hostdata/host_data.h"
+#include "platform/basic_text.h"
+#include "platform/posix/posix_file_system.h"
+#include "tests/support/pty_session.h"
+
+namespace cw {
+namespace {
+
+using test::ReadHostFile;
+
+struct Outcome {
+  int status;
+  std::string output;  // standard output and standard error together
+};
+
+std::string ShellQuoted(const std::string& arg) {
+  std::string quoted = "'";
+  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+class CwhostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("CHARMWRIGHT_DRIVE_C", dir.path().c_str(), 1); }
+  void TearDown() override { ::unsetenv("CHARMWRIGHT_DRIVE_C"); }
+
+  Outcome Run(const std::vector<std::string>& args) {
+    std::string command = ShellQuoted(test::BuiltProgram("cwhost"));
+    for (const std::string& arg : args) command += " " + ShellQuoted(arg);
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {-1, "popen failed"};
+    std::string output;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  }
+
+  // The door's own start-up reads of node `node`.
+  HostData ReadAsTheDoor(int16_t node) {
+    HostData host;
+    ReadNodeConfig(files, host.config, "C:\\LORD\\IGM\\IGM" + std::to_string(node) + ".DAT");
+    AccessDropFile(files, host, 0, node, 0);
+    EXPECT_EQ(AccessPlayerRecord(files, host, 2), 30);
+    return host;
+  }
+
+  test::TempDir dir;
+  PosixFileSystem files;
+};
+
+TEST_F(CwhostTest, CreatesAHostDirectoryTheDoorReads) {
+  const Outcome outcome =
+      Run({"create", "--node", "2", "--com", "1", "--baud=19200", "--locked", "38400",
+           "--minutes", "45", "--fairy", "yes", "--first", "Bob", "--last", "Smith", "--record",
+           "1", "--player", "name=Other", "--player",
+           "name=`2Sir `0Bob,level=3,sex=5,charm=10,gold=2000000000,horse=1,carried214[6]=9"});
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("wrote " + dir.path() + "/LORD/PLAYER.DAT (2 records)"),
+            std::string::npos)
+      << outcome.output;
+  EXPECT_EQ(ReadHostFile(dir / "LORD/IGM/IGM2.DAT"), "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n0\r\n");
+  EXPECT_EQ(ReadHostFile(dir / "LORD/INFO.2"),
+            "1\r\n3\r\nYES\r\nFAIRY YES\r\n45\r\n\r\nBob\r\nSmith\r\n1\r\n19200\r\n38400\r\n"
+            "\r\n\r\n\r\n");
+
+  const HostData host = ReadAsTheDoor(2);
+  EXPECT_EQ(host.drop.recordNumber, 2);
+  EXPECT_TRUE(host.drop.fairy);
+  EXPECT_EQ(host.drop.minutesLeft, 45);
+  EXPECT_EQ(host.drop.comPort, 1);
+  EXPECT_EQ(host.drop.lockedBaudRate, 38400);
+  EXPECT_EQ(host.PlayerName, "Sir Bob");
+  EXPECT_EQ(host.player.name, FixedWidth("`2Sir `0Bob", 20));
+  EXPECT_EQ(host.player.level, 3);
+  EXPECT_EQ(host.player.sex, 5);
+  EXPECT_EQ(host.player.charm, 10);
+  EXPECT_EQ(host.player.gold, 2000000000);
+  EXPECT_EQ(host.player.horse, 1);
+  EXPECT_EQ(host.player.carried214[6], 9);
+  EXPECT_EQ(host.player.weapon, FixedWidth("Stick", 20));  // not given: the default
+}
+
+TEST_F(CwhostTest, TakesPlayersFromADescriptionFileAndDropLinesAsGiven) {
+  test::WriteHostFile(dir / "players.txt",
+                      "# two players\nname=Comma, the Bard\nlevel=2\n\n\nname=  Spaced\r\n");
+  const Outcome outcome = Run({"create", "--players", "C:\\PLAYERS.TXT", "--no-config",
+                               "--drop-line", "15=extra", "--drop-line", "2=two"});
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_FALSE(test::HostFileExists(dir / "LORD/IGM/IGM1.DAT"));
+  EXPECT_EQ(ReadHostFile(dir / "LORD/INFO.1"),
+            "0\r\ntwo\r\nYES\r\nFAIRY NO\r\n30\r\n\r\nTest\r\nPlayer\r\n0\r\n2400\r\n0\r\n"
+            "\r\n\r\n\r\nextra\r\n");
+  PlayerRecord second;
+  EXPECT_EQ(ReadPlayerRecord(files, "C:\\LORD\\PLAYER.DAT", 2, second), 30);
+  EXPECT_EQ(DerivePlayerName(second.name), "Spaced");
+  PlayerRecord first;
+  EXPECT_EQ(ReadPlayerRecord(files, "C:\\LORD\\PLAYER.DAT", 1, first), 30);
+  EXPECT_EQ(first.name, FixedWidth("Comma, the Bard", 20));
+  EXPECT_EQ(first.level, 2);
+  EXPECT_EQ(ReadPlayerRecord(files, "C:\\LORD\\PLAYER.DAT", 3, first), 32);
+}
+
+TEST_F(CwhostTest, ShowsARecordFieldByField) {
+  ASSERT_EQ(Run({"create", "--player", "name=`2Sir Bob,charm=10,weapon=\x84\x1B[2J\\\""}).status, 0);
+  const Outcome outcome = Run({"show", "c:\\lord\\player.dat", "1"});
+  EXPECT_EQ(outcome.status, 0);
+  for (const char* line : {"c:\\lord\\player.dat: 1 record of 236 bytes\n",
+                           "record 1 (drop-file line 1: 0)\n",
+                           "    0  name           \"`2Sir Bob\"  shown as \"Sir Bob\"\n",
+                           "  121  charm          10\n",
+                           // code page 437 as UTF-8, no control byte reaching the terminal
+                           "   82  weapon         \"\xC3\xA4\\x1B[2J\\\\\\\"\"\n"}) {
+    EXPECT_NE(outcome.output.find(line), std::string::npos) << line << "\nin\n" << outcome.output;
+  }
+}
+
+TEST_F(CwhostTest, FailuresSayWhatAndEndWithAStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, 2, "cwhost: no command"},
+      {{"frob"}, 2, "cwhost: unknown command 'frob'"},
+      {{"create", "--nope"}, 2, "unknown option '--nope'"},
+      {{"create", "--minutes"}, 2, "--minutes needs a value"},
+      {{"create", "--minutes", "lots"}, 2, "--minutes takes a whole number from -32768 to 32767"},
+      {{"create", "--player", "nam=x"}, 2, "unknown player field 'nam'"},
+      {{"create", "--player", "sex=256"}, 2, "player field sex takes a whole number from 0 to 255"},
+      {{"create", "--player", "name=123456789012345678901"}, 2, "holds at most 20 characters"},
+      {{"create", "--fairy", "maybe"}, 2, "--fairy takes yes or no"},
+      {{"create", "--host", "C:\\A-VERY-LONG-HOST-DIRECTORY\\NAME\\"}, 2, "longer than the 31"},
+      {{"create", "--players", "C:\\NONE.TXT"}, 1, "File not found (error 53): C:\\NONE.TXT"},
+      {{"show", "C:\\LORD\\PLAYER.DAT"}, 1, "Path not found (error 76): C:\\LORD\\PLAYER.DAT"},
+      {{"show"}, 2, "show takes FILE [RECORD]"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Run(c.args);
+    EXPECT_EQ(outcome.status, c.status) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+  }
+  EXPECT_FALSE(test::HostFileExists(dir / "LORD"));  // nothing was written by any of them
+}
+
+TEST_F(CwhostTest, ShowRefusesARecordOutsideTheFile) {
+  ASSERT_EQ(Run({"create"}).status, 0);
+  const Outcome outcome = Run({"show", "C:\\LORD\\PLAYER.DAT", "2"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.output.find("record 2 is outside C:\\LORD\\PLAYER.DAT (1 record)"),
+            std::string::npos)
+      << outcome.output;
+}
+
+TEST_F(CwhostTest, HelpTellsTheCommands) {
+  const Outcome outcome = Run({"--help"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.output.find("cwhost create [OPTION...]"), std::string::npos);
+  EXPECT_NE(outcome.output.find("cwhost show FILE [RECORD]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cw

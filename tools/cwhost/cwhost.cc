@@ -1,0 +1,231 @@
+// cwhost: stands in for the host game on a Linux machine. It makes the files a node's host
+// leaves for the door (PLAYER.DAT, INFO.<node>) and the node configuration the installer
+// writes (IGM<node>.DAT), and shows the records of a player file field by field.
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "platform/runtime_error.h"
+#include "tools/cwhost/host_setup.h"
+#include "tools/cwhost/player_fields.h"
+#include "tools/cwhost/usage_error.h"
+
+namespace cw {
+namespace {
+
+constexpr char kUsage[] = R"(Usage:
+  cwhost create [OPTION...]       make a node's host directory
+  cwhost show FILE [RECORD]       show the records of a player file, or only RECORD (from 1)
+  cwhost --help                   this text
+
+Every path is a DOS path, resolved as the door resolves it: "C:" stands for the directory
+in CHARMWRIGHT_DRIVE_C (or / when unset), \ and / both separate, and names match what exists
+in any letter case. Missing directories are created.
+
+Options of create (an option's value follows it, or is joined by "="):
+  --node N              node number (1)
+  --host DIR            host game directory, at most 31 characters (C:\LORD\)
+  --module DIR          module directory, at most 31 characters (C:\LORD\IGM\)
+  --irq TEXT            line 3 of IGM<node>.DAT (0)
+  --player FIELDS       one player: FIELD=VALUE pairs separated by commas; repeat the
+                        option for records 2, 3, ...
+  --players FILE        players from a description file: FIELD=VALUE a line, a blank line
+                        between players, lines beginning with # ignored
+  --record N            INFO line 1: the caller's record index, counted from 0 (0)
+  --ansi N              INFO line 2: above 2 means ANSI (3)
+  --ansi-requested Y|N  INFO line 3: YES or NO (yes)
+  --fairy Y|N           INFO line 4: FAIRY YES or FAIRY NO (no)
+  --minutes N           INFO line 5: minutes left (30)
+  --first NAME          INFO line 7 (Test)
+  --last NAME           INFO line 8 (Player)
+  --com N               INFO line 9: serial port, 0 for local (0)
+  --baud N              INFO line 10 (2400)
+  --locked N            INFO line 11: locked port speed, 0 for none (0)
+  --drop-line N=TEXT    INFO line N exactly as given (any N from 1; lines up to the highest
+                        given are written, empty when not given)
+  --no-config           write no IGM<node>.DAT
+  --no-drop             write no INFO.<node>
+  --no-players          write no PLAYER.DAT
+
+Without --player or --players, PLAYER.DAT holds one default player. Player fields, by the
+names the show command prints (any letter case; numbers in decimal, texts as typed):
+  name weapon armour (texts of 20 characters; name may hold backtick colour codes)
+  level sex charm strength gold bankGold forestFights humanFights hitPoints
+  hitPointsMax defense gems experience horse children timesLaid
+  and the carried fields carried21 ... carried231[4] that the door only keeps.
+Defaults: name "Test Player", level 1, hitPoints 20 of 20, weapon Stick, armour Coat,
+forestFights 15, humanFights 3, gold 500, defense 1, strength 10, charm 1, all else 0.
+
+Exit status: 0 done, 1 a file could not be read or written, 2 a command line or
+description that cannot be used.
+
+Example:
+  CHARMWRIGHT_DRIVE_C=/srv/bbs cwhost create --node 1 --com 1 --baud 2400 --minutes 30 \
+      --player 'name=`2Sir Bob,level=3,sex=5,charm=10'
+  cwhost show 'C:\LORD\PLAYER.DAT' 1
+)";
+
+int64_t ParseInteger(std::string_view option, std::string_view value, int64_t low, int64_t high) {
+  int64_t parsed = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, parsed);
+  if (value.empty() || error != std::errc() || stop != end || parsed < low || parsed > high) {
+    throw UsageError(std::string(option) + " takes a whole number from " + std::to_string(low) +
+                     " to " + std::to_string(high) + ", not '" + std::string(value) + "'");
+  }
+  return parsed;
+}
+
+std::string YesNo(std::string_view option, std::string_view value, const std::string& prefix) {
+  if (value == "yes" || value == "YES" || value == "y" || value == "Y") return prefix + "YES";
+  if (value == "no" || value == "NO" || value == "n" || value == "N") return prefix + "NO";
+  throw UsageError(std::string(option) + " takes yes or no, not '" + std::string(value) + "'");
+}
+
+// The command line after the command word, option by option.
+class Options {
+ public:
+  Options(int argc, char** argv, int first) : args_(argv + first, argv + argc) {}
+  bool Next() { return next_ < args_.size(); }
+  // The next option's name; its value, when joined by "=", waits in value().
+  std::string Take() {
+    std::string arg = args_[next_++];
+    joined_.reset();
+    const size_t equals = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      joined_ = arg.substr(equals + 1);
+      arg.resize(equals);
+    }
+    return arg;
+  }
+  std::string Value(const std::string& option) {
+    if (joined_) return *joined_;
+    if (next_ >= args_.size()) throw UsageError(option + " needs a value");
+    return args_[next_++];
+  }
+
+ private:
+  std::vector<std::string> args_;
+  size_t next_ = 0;
+  std::optional<std::string> joined_;
+};
+
+int Create(PosixFileSystem& files, Options& options) {
+  constexpr int64_t kLow16 = std::numeric_limits<int16_t>::min();
+  constexpr int64_t kHigh16 = std::numeric_limits<int16_t>::max();
+  constexpr int64_t kLow32 = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kHigh32 = std::numeric_limits<int32_t>::max();
+  HostSetup setup;
+  setup.dropLines = DefaultDropLines();
+  bool playersGiven = false;
+  auto number = [&](const std::string& option, int line, int64_t low, int64_t high) {
+    setup.dropLines[line] = std::to_string(ParseInteger(option, options.Value(option), low, high));
+  };
+  while (options.Next()) {
+    const std::string option = options.Take();
+    if (option == "--node") {
+      setup.node = static_cast<int16_t>(ParseInteger(option, options.Value(option), 0, 99));
+    } else if (option == "--host") {
+      setup.hostDir = options.Value(option);
+    } else if (option == "--module") {
+      setup.moduleDir = options.Value(option);
+    } else if (option == "--irq") {
+      setup.irq = options.Value(option);
+    } else if (option == "--player") {
+      setup.players.push_back(ParsePlayerSpec(options.Value(option)));
+      playersGiven = true;
+    } else if (option == "--players") {
+      const std::string file = options.Value(option);
+      try {
+        for (PlayerRecord& p : ParsePlayerFile(files.ReadFile(file))) setup.players.push_back(p);
+      } catch (const UsageError& e) {
+        throw UsageError(file + ": " + e.what());
+      }
+      playersGiven = true;
+    } else if (option == "--record") {
+      number(option, 1, kLow16, kHigh16);
+    } else if (option == "--ansi") {
+      number(option, 2, kLow16, kHigh16);
+    } else if (option == "--ansi-requested") {
+      setup.dropLines[3] = YesNo(option, options.Value(option), "");
+    } else if (option == "--fairy") {
+      setup.dropLines[4] = YesNo(option, options.Value(option), "FAIRY ");
+    } else if (option == "--minutes") {
+      number(option, 5, kLow16, kHigh16);
+    } else if (option == "--first") {
+      setup.dropLines[7] = options.Value(option);
+    } else if (option == "--last") {
+      setup.dropLines[8] = options.Value(option);
+    } else if (option == "--com") {
+      number(option, 9, kLow16, kHigh16);
+    } else if (option == "--baud") {
+      number(option, 10, kLow32, kHigh32);
+    } else if (option == "--locked") {
+      number(option, 11, kLow32, kHigh32);
+    } else if (option == "--drop-line") {
+      const std::string value = options.Value(option);
+      const size_t equals = value.find('=');
+      if (equals == std::string::npos) throw UsageError("--drop-line takes N=TEXT, not '" + value + "'");
+      const auto line = static_cast<int>(ParseInteger(option, value.substr(0, equals), 1, 999));
+      setup.dropLines[line] = value.substr(equals + 1);
+    } else if (option == "--no-config") {
+      setup.writeConfig = false;
+    } else if (option == "--no-drop") {
+      setup.writeDrop = false;
+    } else if (option == "--no-players") {
+      setup.writePlayers = false;
+    } else {
+      throw UsageError("unknown option '" + option + "' of create (cwhost --help lists them)");
+    }
+  }
+  if (!playersGiven) setup.players.push_back(DefaultPlayer());
+  if (setup.players.size() > static_cast<size_t>(kHigh16)) throw UsageError("too many players");
+  std::string report;
+  CreateHost(files, setup, report);
+  std::fputs(report.c_str(), stdout);
+  return 0;
+}
+
+int Show(PosixFileSystem& files, Options& options) {
+  std::vector<std::string> operands;
+  while (options.Next()) operands.push_back(options.Take());
+  if (operands.empty() || operands.size() > 2) throw UsageError("show takes FILE [RECORD]");
+  const auto record = operands.size() == 2
+                          ? static_cast<int16_t>(ParseInteger("RECORD", operands[1], 1, 32767))
+                          : int16_t{0};
+  std::fputs(ShowPlayerFile(files, operands[0], record).c_str(), stdout);
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) throw UsageError("no command (cwhost --help tells them)");
+  const std::string command = argv[1];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  PosixFileSystem files;
+  Options options(argc, argv, 2);
+  if (command == "create") return Create(files, options);
+  if (command == "show") return Show(files, options);
+  throw UsageError("unknown command '" + command + "' (cwhost --help tells them)");
+}
+
+}  // namespace
+}  // namespace cw
+
+int main(int argc, char** argv) {
+  try {
+    return cw::Run(argc, argv);
+  } catch (const cw::UsageError& e) {
+    std::fprintf(stderr, "cwhost: %s\n", e.what());
+    return 2;
+  } catch (const cw::RuntimeError& e) {
+    std::fprintf(stderr, "cwhost: %s\n", e.what());
+    return 1;
+  }
+}

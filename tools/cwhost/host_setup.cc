@@ -1,0 +1,116 @@
+#include "tools/cwhost/host_setup.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "door/hostdata/drop_file.h"
+#include "door/hostdata/node_config.h"
+#include "door/hostdata/record_file.h"
+#include "platform/basic_text.h"
+#include "platform/runtime_error.h"
+#include "platform/text_file.h"
+#include "tools/cwhost/player_fields.h"
+#include "tools/cwhost/usage_error.h"
+
+namespace cw {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A directory as the node configuration holds it: blanks trimmed, one final backslash, and no
+// longer than the door reads.
+std::string ConfigDirectory(const std::string& option, const std::string& dir) {
+  std::string value = Trim(dir);
+  if (!value.empty() && value.back() == '/') value.pop_back();
+  if (value.empty() || value.back() != '\\') value += '\\';
+  if (value.size() > kNodeConfigDirWidth) {
+    throw UsageError(option + " '" + value + "' is longer than the " +
+                     std::to_string(kNodeConfigDirWidth) + " characters the door reads");
+  }
+  return value;
+}
+
+}  // namespace
+
+std::map<int, std::string> DefaultDropLines() {
+  return {{1, "0"},    {2, "3"},      {3, "YES"}, {4, "FAIRY NO"}, {5, "30"}, {6, ""},  {7, "Test"},
+          {8, "Player"}, {9, "0"}, {10, "2400"}, {11, "0"},       {12, ""},  {13, ""}, {14, ""}};
+}
+
+void MakeDirectories(PosixFileSystem& files, const std::string& dosDir) {
+  // Every prefix that ends before a separator, from the shortest: "C:\LORD", "C:\LORD\IGM".
+  for (size_t i = 1; i <= dosDir.size(); ++i) {
+    if (i < dosDir.size() && !IsSeparator(dosDir[i])) continue;
+    const std::string prefix = dosDir.substr(0, i);
+    if (IsSeparator(prefix.back()) || (prefix.size() == 2 && prefix[1] == ':')) continue;
+    const std::string hostPath = files.HostPath(prefix);
+    std::error_code error;
+    std::filesystem::create_directory(hostPath, error);
+    if (error) throw RuntimeError(ErrorNumberForErrno(error.value(), true), prefix);
+  }
+}
+
+void CreateHost(PosixFileSystem& files, const HostSetup& setup, std::string& report) {
+  const std::string hostDir = ConfigDirectory("--host", setup.hostDir);
+  const std::string moduleDir = ConfigDirectory("--module", setup.moduleDir);
+  NodeConfig config;
+  config.hostDir = NormaliseConfigDir(hostDir);
+  config.moduleDir = NormaliseConfigDir(moduleDir);
+  const std::string node = NumberText(setup.node);
+
+  if (setup.writeConfig) {
+    MakeDirectories(files, moduleDir);
+    const std::string name = moduleDir + "IGM" + node + ".DAT";
+    WriteNodeConfig(files, name, hostDir, moduleDir, setup.irq);
+    report += "wrote " + files.HostPath(name) + "\n";
+  }
+  if (setup.writeDrop || setup.writePlayers) MakeDirectories(files, hostDir);
+  if (setup.writeDrop) {
+    std::vector<std::string> lines;
+    for (const auto& [number, text] : setup.dropLines) {
+      if (lines.size() < static_cast<size_t>(number)) lines.resize(static_cast<size_t>(number));
+      lines[static_cast<size_t>(number - 1)] = text;
+    }
+    const std::string name = DropFileName(config, setup.node);
+    files.WriteFile(name, JoinLines(lines));
+    report += "wrote " + files.HostPath(name) + "\n";
+  }
+  if (setup.writePlayers) {
+    const std::string name = PlayerFilePath(config);
+    files.WriteFile(name, "");
+    for (size_t i = 0; i < setup.players.size(); ++i) {
+      WritePlayerRecord(files, name, static_cast<int16_t>(i + 1), setup.players[i]);
+    }
+    report += "wrote " + files.HostPath(name) + " (" + std::to_string(setup.players.size()) +
+              (setup.players.size() == 1 ? " record)\n" : " records)\n");
+  }
+}
+
+std::string ShowPlayerFile(FileSystem& files, const std::string& fileName, int16_t recordNumber) {
+  // Read as a whole file, so that a player file the user may only read can be looked at and
+  // a missing one is not created.
+  const std::string content = files.ReadFile(fileName);
+  const auto count = static_cast<int16_t>(RecordCount(static_cast<int64_t>(content.size()),
+                                                      static_cast<int64_t>(kPlayerRecordLength)));
+  const std::string records = std::to_string(count) + (count == 1 ? " record" : " records");
+  if (recordNumber > count || recordNumber < 0) {
+    throw UsageError("record " + std::to_string(recordNumber) + " is outside " + fileName + " (" +
+                     records + ")");
+  }
+  std::string out = fileName + ": " + records + " of " + std::to_string(kPlayerRecordLength) +
+                    " bytes\n";
+  const int16_t first = recordNumber == 0 ? int16_t{1} : recordNumber;
+  const int16_t last = recordNumber == 0 ? count : recordNumber;
+  for (int n = first; n <= last; ++n) {
+    const size_t offset = static_cast<size_t>(n - 1) * kPlayerRecordLength;
+    const PlayerRecord record =
+        DecodePlayerRecord(std::string_view(content).substr(std::min(offset, content.size())));
+    out += "\nrecord " + std::to_string(n) + " (drop-file line 1: " + std::to_string(n - 1) + ")\n";
+    out += ShowPlayerFields(record);
+  }
+  return out;
+}
+
+}  // namespace cw

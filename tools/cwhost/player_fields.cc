@@ -1,0 +1,178 @@
+#include "tools/cwhost/player_fields.h"
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+#include "platform/basic_text.h"
+#include "platform/cp437.h"
+#include "platform/text_file.h"
+#include "tools/cwhost/usage_error.h"
+
+namespace cw {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperCaseChar(a[i]) != UpperCaseChar(b[i])) return false;
+  }
+  return true;
+}
+
+template <class Number>
+Number ParseNumber(std::string_view name, std::string_view value) {
+  int64_t parsed = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, parsed);
+  if (value.empty() || error != std::errc() || stop != end ||
+      parsed < std::numeric_limits<Number>::min() || parsed > std::numeric_limits<Number>::max()) {
+    throw UsageError("player field " + std::string(name) + " takes a whole number from " +
+                     std::to_string(int64_t{std::numeric_limits<Number>::min()}) + " to " +
+                     std::to_string(int64_t{std::numeric_limits<Number>::max()}) + ", not '" +
+                     std::string(value) + "'");
+  }
+  return static_cast<Number>(parsed);
+}
+
+// Sets the field called `wanted`, if this is it.
+struct Setter {
+  std::string_view wanted;
+  std::string_view value;
+  bool found = false;
+
+  void Text(const char* name, size_t, size_t capacity, std::string& text) {
+    if (!SameName(name, wanted)) return;
+    found = true;
+    if (value.size() > capacity) {
+      throw UsageError("player field " + std::string(name) + " holds at most " +
+                       std::to_string(capacity) + " characters: '" + std::string(value) + "'");
+    }
+    text = FixedWidth(value, capacity);
+  }
+  template <class Number>
+  void Set(const char* name, Number& field) {
+    if (!SameName(name, wanted)) return;
+    found = true;
+    field = ParseNumber<Number>(name, value);
+  }
+  void Int16(const char* name, size_t, int16_t& field) { Set(name, field); }
+  void Int32(const char* name, size_t, int32_t& field) { Set(name, field); }
+  void Byte(const char* name, size_t, uint8_t& field) { Set(name, field); }
+};
+
+// A text as a terminal can show it: code page 437 as UTF-8, control bytes, backslashes and
+// quotes escaped, so that nothing in a record reaches the terminal as a control sequence.
+std::string Quoted(std::string_view text) {
+  std::string shown = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+    } else if (c == '\\' || c == '"') {
+      shown += '\\';
+      shown += c;
+    } else {
+      shown += Utf8ForCp437(byte);
+    }
+  }
+  return shown + "\"";
+}
+
+struct Shower {
+  std::string& out;
+
+  void Line(size_t offset, const char* name, const std::string& value) {
+    char head[32];
+    std::snprintf(head, sizeof head, "%5zu  %-14s ", offset, name);
+    out += head + value + "\n";
+  }
+  void Text(const char* name, size_t offset, size_t, const std::string& text) {
+    std::string value = Quoted(TrimRight(text));
+    if (std::string_view(name) == "name") value += "  shown as " + Quoted(DerivePlayerName(text));
+    Line(offset, name, value);
+  }
+  void Int16(const char* name, size_t offset, int16_t value) { Line(offset, name, NumberText(value)); }
+  void Int32(const char* name, size_t offset, int32_t value) { Line(offset, name, NumberText(value)); }
+  void Byte(const char* name, size_t offset, uint8_t value) { Line(offset, name, NumberText(value)); }
+};
+
+std::pair<std::string_view, std::string_view> SplitField(std::string_view field) {
+  const size_t equals = field.find('=');
+  if (equals == std::string_view::npos) {
+    throw UsageError("player field '" + std::string(field) + "' is not NAME=VALUE");
+  }
+  return {field.substr(0, equals), field.substr(equals + 1)};
+}
+
+}  // namespace
+
+PlayerRecord DefaultPlayer() {
+  PlayerRecord p;
+  p.name = FixedWidth("Test Player", 20);
+  p.hitPoints = 20;
+  p.hitPointsMax = 20;
+  p.weapon = FixedWidth("Stick", 20);
+  p.forestFights = 15;
+  p.humanFights = 3;
+  p.gold = 500;
+  p.defense = 1;
+  p.strength = 10;
+  p.charm = 1;
+  p.level = 1;
+  p.armour = FixedWidth("Coat", 20);
+  return p;
+}
+
+void SetPlayerField(PlayerRecord& record, std::string_view name, std::string_view value) {
+  const std::string trimmed = Trim(name);
+  Setter setter{trimmed, value};
+  VisitPlayerFields(record, setter);
+  if (!setter.found) {
+    throw UsageError("unknown player field '" + trimmed + "' (cwhost --help lists them)");
+  }
+}
+
+PlayerRecord ParsePlayerSpec(std::string_view spec) {
+  PlayerRecord record = DefaultPlayer();
+  size_t start = 0;
+  while (start <= spec.size()) {
+    size_t comma = spec.find(',', start);
+    if (comma == std::string_view::npos) comma = spec.size();
+    const std::string_view field = spec.substr(start, comma - start);
+    if (!Trim(field).empty()) {
+      const auto [name, value] = SplitField(field);
+      SetPlayerField(record, name, value);
+    }
+    start = comma + 1;
+  }
+  return record;
+}
+
+std::vector<PlayerRecord> ParsePlayerFile(std::string_view content) {
+  std::vector<PlayerRecord> players;
+  bool inPlayer = false;
+  for (const std::string& line : SplitLines(content)) {
+    if (Trim(line).empty()) {
+      inPlayer = false;
+      continue;
+    }
+    if (TrimLeft(line)[0] == '#') continue;
+    if (!inPlayer) players.push_back(DefaultPlayer());
+    inPlayer = true;
+    const auto [name, value] = SplitField(line);
+    SetPlayerField(players.back(), name, value);
+  }
+  return players;
+}
+
+std::string ShowPlayerFields(const PlayerRecord& record) {
+  std::string out;
+  VisitPlayerFields(record, Shower{out});
+  return out;
+}
+
+}  // namespace cw

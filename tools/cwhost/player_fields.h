@@ -1,0 +1,30 @@
+// Player records as cwhost takes and shows them: fields by the names of PlayerRecord, values
+// as decimal numbers and plain texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/hostdata/player_record.h"
+
+namespace cw {
+
+// The record a player description starts from: a level 1 player with a stick and a coat.
+PlayerRecord DefaultPlayer();
+
+// Sets one field by its name (any letter case). Throws UsageError for an unknown name, a
+// number outside the field's range or a text longer than its capacity.
+void SetPlayerField(PlayerRecord& record, std::string_view name, std::string_view value);
+
+// "name=`2Sir Bob,level=3": fields separated by commas, each NAME=VALUE.
+PlayerRecord ParsePlayerSpec(std::string_view spec);
+
+// A description file: one NAME=VALUE a line, players separated by blank lines, lines that
+// begin with # ignored. A value is the rest of its line, commas and blanks included.
+std::vector<PlayerRecord> ParsePlayerFile(std::string_view content);
+
+// Every field of `record`, one a line: offset, name and value.
+std::string ShowPlayerFields(const PlayerRecord& record);
+
+}  // namespace cw
