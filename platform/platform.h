@@ -26,6 +26,9 @@ class Platform {
 
   // The local screen. Drawn on the console, when there is one, whenever the program waits.
   Screen& screen() { return screen_; }
+  // Whether the local screen is drawn on a terminal (standard output, when that is a
+  // terminal and not the caller's line).
+  virtual bool HasConsole() = 0;
 
   // --- Clock and waiting ---
   virtual LocalTime Now() = 0;

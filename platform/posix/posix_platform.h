@@ -20,6 +20,7 @@ class PosixPlatform : public Platform {
   // destruction and, in its async-signal-safe part, on SIGTERM, SIGHUP and SIGINT.
   void Restore();
 
+  bool HasConsole() override { return consoleOn_; }
   LocalTime Now() override;
   void Sleep(double seconds) override;
   Wake WaitForInput(std::optional<double> timeout) override;

@@ -71,6 +71,7 @@ class ScriptedPlatform : public Platform {
   MemoryFileSystem& memory() { return files_; }
 
   // --- Platform ---
+  bool HasConsole() override { return false; }
   LocalTime Now() override;
   void Sleep(double seconds) override;
   Wake WaitForInput(std::optional<double> timeout) override;
