@@ -116,7 +116,19 @@ std::string FaketimeLibrary() {
 }
 
 ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
-  if (options.consolePty) console_.emplace();
+  if (options.consolePty) {
+    console_.emplace();
+    termios settings;
+    ::tcgetattr(console_->slave(), &settings);
+    if (options.consoleCooked) {
+      settings.c_iflag |= ICRNL | IXON;
+      settings.c_oflag |= OPOST | ONLCR;
+      settings.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+      ::tcsetattr(console_->slave(), TCSANOW, &settings);
+      ::tcgetattr(console_->slave(), &settings);
+    }
+    consoleAtStart_ = settings;
+  }
   std::map<std::string, std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -247,6 +259,21 @@ void ProgramRun::SendConsole(std::string_view bytes) {
 void ProgramRun::HangUp() {
   Drain(0);
   line_.CloseMaster();
+}
+
+termios ProgramRun::ConsoleSettings() const {
+  // A pseudo-terminal's master reports the settings of its slave side.
+  termios settings{};
+  if (!console_ || ::tcgetattr(console_->master(), &settings) != 0) {
+    throw std::runtime_error("no console to read the settings of");
+  }
+  return settings;
+}
+
+bool SameTerminalSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 bool ProgramRun::Running() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <map>
 #include <optional>
@@ -64,6 +65,9 @@ struct RunOptions {
   bool lineAsFd3 = false;    // the caller's line passed as descriptor 3
   // libfaketime: FAKETIME's value ("@2026-12-22 12:00:00 x10"); empty runs the real clock.
   std::string faketime;
+  // The console starts as a login terminal does (line editing, echo, signals) instead of
+  // raw, so that a test can tell whether the program hands it back as it found it.
+  bool consoleCooked = false;
 };
 
 class ProgramRun {
@@ -88,6 +92,10 @@ class ProgramRun {
   int Wait(double seconds = 20);
   bool Running();
   pid_t pid() const { return pid_; }
+  // The console's terminal settings as the program got them, and as they are now (after
+  // the program ended: as it left them). Only with RunOptions::consolePty.
+  const termios& consoleSettingsAtStart() const { return consoleAtStart_; }
+  termios ConsoleSettings() const;
   Pty& line() { return line_; }
 
  private:
@@ -98,7 +106,11 @@ class ProgramRun {
   std::string consoleOutput_;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  termios consoleAtStart_{};
 };
+
+// Whether two terminal settings agree in their modes, control characters and speeds.
+bool SameTerminalSettings(const termios& a, const termios& b);
 
 // libfaketime's preload library, or "" when it is not installed.
 std::string FaketimeLibrary();
