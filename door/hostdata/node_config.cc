@@ -1,5 +1,7 @@
 #include "door/hostdata/node_config.h"
 
+#include <utility>
+
 #include "platform/basic_text.h"
 #include "platform/text_file.h"
 
@@ -14,8 +16,9 @@ std::string NormaliseConfigDir(std::string_view line) {
 
 void ReadNodeConfig(FileSystem& files, NodeConfig& config, std::string_view fileName) {
   TextReader reader = OpenTextFile(files, fileName);
-  config.hostDir = NormaliseConfigDir(reader.ReadLine());
-  config.moduleDir = NormaliseConfigDir(reader.ReadLine());
+  std::string hostDir = NormaliseConfigDir(reader.ReadLine());
+  std::string moduleDir = NormaliseConfigDir(reader.ReadLine());
+  config = {std::move(hostDir), std::move(moduleDir)};  // nothing changes when a line is missing
 }
 
 void WriteNodeConfig(FileSystem& files, std::string_view fileName, std::string_view hostDir,

@@ -24,7 +24,7 @@ constexpr size_t kNodeConfigDirWidth = 31;
 std::string NormaliseConfigDir(std::string_view line);
 
 // Reads lines 1 and 2 of the file into `config`. A missing file is failure 53, a file of
-// fewer than two lines 62.
+// fewer than two lines 62; `config` then stays as it was.
 void ReadNodeConfig(FileSystem& files, NodeConfig& config, std::string_view fileName);
 
 // Writes the three lines, each trimmed of blanks, replacing the file in one step so that a

@@ -92,7 +92,7 @@ std::string PlayerFilePath(const NodeConfig& config) {
 
 int16_t ReadPlayerRecord(FileSystem& files, std::string_view fileName, int16_t recordNumber,
                          PlayerRecord& record) {
-  int16_t status = kRecordRead;
+  int16_t status = kAccessRead;
   std::string key;
   std::string data;
   AccessRecordFile(files, status, recordNumber, kPlayerDataWidth, kPlayerKeyWidth, key, data,
@@ -106,7 +106,7 @@ int16_t WritePlayerRecord(FileSystem& files, std::string_view fileName, int16_t 
   const std::string bytes = EncodePlayerRecord(record);
   std::string key = bytes.substr(0, kPlayerKeyWidth);
   std::string data = bytes.substr(kPlayerKeyWidth);
-  int16_t status = kRecordWrite;
+  int16_t status = kAccessWrite;
   AccessRecordFile(files, status, recordNumber, kPlayerDataWidth, kPlayerKeyWidth, key, data,
                    fileName);
   return status;

@@ -56,6 +56,14 @@ struct RecordFile {
   }
 };
 
+// Reads record `recordNumber` into key and data when it lies inside the file.
+int16_t ReadRecord(const RecordFile& records, int64_t count, int16_t recordNumber,
+                   std::string& key, std::string& data) {
+  if (recordNumber < 1 || count < recordNumber) return kRecordOutsideFile;
+  records.ReadInto(recordNumber, key, data);
+  return kRecordDone;
+}
+
 int16_t FindByKey(const RecordFile& records, int64_t count, const std::string& key,
                   std::string& data) {
   const int64_t found = records.Find(count, key);
@@ -72,9 +80,7 @@ int16_t Next(const RecordFile& records, int64_t count, int16_t& recordNumber, st
     recordNumber = static_cast<int16_t>(count);
     return kRecordOutsideFile;
   }
-  if (recordNumber < 1) return kRecordOutsideFile;
-  records.ReadInto(recordNumber, key, data);
-  return kRecordDone;
+  return ReadRecord(records, count, recordNumber, key, data);
 }
 
 int16_t Previous(const RecordFile& records, int64_t count, int16_t& recordNumber,
@@ -85,9 +91,52 @@ int16_t Previous(const RecordFile& records, int64_t count, int16_t& recordNumber
     recordNumber = 1;
     return kRecordOutsideFile;
   }
-  if (recordNumber < 0 || count < recordNumber) return kRecordOutsideFile;
-  records.ReadInto(recordNumber, key, data);
-  return kRecordDone;
+  return ReadRecord(records, count, recordNumber, key, data);
+}
+
+int16_t Perform(const RecordFile& records, int64_t count, int16_t operation,
+                int16_t& recordNumber, std::string& key, std::string& data,
+                std::string_view fileName) {
+  switch (operation) {
+    case kAccessAppend:
+      if (count >= kHighestRecord) throw RuntimeError(kIllegalFunctionCall, std::string(fileName));
+      recordNumber = static_cast<int16_t>(count + 1);
+      records.Write(recordNumber, key, data);
+      return kRecordDone;
+    case kAccessWrite:
+      if (recordNumber < 1) return kRecordOutsideFile;
+      records.Write(recordNumber, key, data);
+      return kRecordDone;
+    case kAccessUpdateByKey:
+      if (const int64_t found = records.Find(count, key); found != 0) {
+        records.Write(found, key, data);
+      }
+      return kRecordDone;  // also when no record matched
+    case kAccessRead:
+      return ReadRecord(records, count, recordNumber, key, data);
+    case kAccessFindByKey:
+      return FindByKey(records, count, key, data);
+    case kAccessNext:
+      return Next(records, count, recordNumber, key, data);
+    case kAccessFindThenNext: {
+      const int16_t status = FindByKey(records, count, key, data);
+      return status == kRecordDone ? Next(records, count, recordNumber, key, data) : status;
+    }
+    case kAccessPrevious:
+      return Previous(records, count, recordNumber, key, data);
+    case kAccessFindThenPrevious: {
+      const int16_t status = FindByKey(records, count, key, data);
+      return status == kRecordDone ? Previous(records, count, recordNumber, key, data) : status;
+    }
+    case kAccessFirst:
+      recordNumber = 1;
+      return count == 0 ? kRecordFileEmpty : ReadRecord(records, count, recordNumber, key, data);
+    case kAccessLast:
+      recordNumber = static_cast<int16_t>(count);
+      return count == 0 ? kRecordFileEmpty : ReadRecord(records, count, recordNumber, key, data);
+    default:
+      return operation;  // 0, 12 and every other code select no operation
+  }
 }
 
 }  // namespace
@@ -107,79 +156,8 @@ void AccessRecordFile(FileSystem& files, int16_t& operation, int16_t& recordNumb
   }
   const std::unique_ptr<RandomAccessFile> file = files.OpenRandom(fileName);
   const RecordFile records{*file, static_cast<size_t>(keyWidth), static_cast<size_t>(dataWidth)};
-  auto count = [&] { return RecordCount(file->Length(), static_cast<int64_t>(records.length())); };
-
-  switch (operation) {
-    case kRecordAppend: {
-      const int64_t last = count();
-      if (last >= kHighestRecord) throw RuntimeError(kIllegalFunctionCall, std::string(fileName));
-      recordNumber = static_cast<int16_t>(last + 1);
-      records.Write(recordNumber, key, data);
-      operation = kRecordDone;
-      break;
-    }
-    case kRecordWrite:
-      if (recordNumber < 1) {
-        operation = kRecordOutsideFile;
-        break;
-      }
-      records.Write(recordNumber, key, data);
-      operation = kRecordDone;
-      break;
-    case kRecordUpdateByKey: {
-      const int64_t found = records.Find(count(), key);
-      if (found != 0) records.Write(found, key, data);
-      operation = kRecordDone;
-      break;
-    }
-    case kRecordRead:
-      if (recordNumber < 1 || count() < recordNumber) {
-        operation = kRecordOutsideFile;
-        break;
-      }
-      records.ReadInto(recordNumber, key, data);
-      operation = kRecordDone;
-      break;
-    case kRecordFindByKey:
-      operation = FindByKey(records, count(), key, data);
-      break;
-    case kRecordNext:
-      operation = Next(records, count(), recordNumber, key, data);
-      break;
-    case kRecordFindThenNext:
-      operation = FindByKey(records, count(), key, data);
-      if (operation == kRecordDone) operation = Next(records, count(), recordNumber, key, data);
-      break;
-    case kRecordPrevious:
-      operation = Previous(records, count(), recordNumber, key, data);
-      break;
-    case kRecordFindThenPrevious:
-      operation = FindByKey(records, count(), key, data);
-      if (operation == kRecordDone) {
-        operation = Previous(records, count(), recordNumber, key, data);
-      }
-      break;
-    case kRecordFirst:
-      recordNumber = 1;
-      if (count() == 0) {
-        operation = kRecordFileEmpty;
-        break;
-      }
-      records.ReadInto(recordNumber, key, data);
-      operation = kRecordDone;
-      break;
-    case kRecordLast:
-      recordNumber = static_cast<int16_t>(count());
-      if (recordNumber == 0) {
-        operation = kRecordFileEmpty;
-        break;
-      }
-      records.ReadInto(recordNumber, key, data);
-      operation = kRecordDone;
-      break;
-    default:
-      break;  // 0, 12 and every other code select no operation
-  }
+  const int64_t count = RecordCount(file->Length(), static_cast<int64_t>(records.length()));
+  operation = Perform(records, count, operation, recordNumber, key, data, fileName);
 }
 
 }  // namespace cw

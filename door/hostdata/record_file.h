@@ -11,29 +11,25 @@
 
 namespace cw {
 
-// Operation codes of AccessRecordFile.
-enum RecordOperation : int16_t {
-  kRecordNone = 0,
-  kRecordAppend = 1,
-  kRecordWrite = 2,
-  kRecordUpdateByKey = 3,
-  kRecordRead = 4,
-  kRecordFindByKey = 5,
-  kRecordNext = 6,
-  kRecordFindThenNext = 7,
-  kRecordPrevious = 8,
-  kRecordFindThenPrevious = 9,
-  kRecordFirst = 10,
-  kRecordLast = 11,  // 12, like 0 and every other code, selects no operation
-};
+// Operation codes of AccessRecordFile; 12, like 0 and every other code, selects no operation.
+constexpr int16_t kAccessNone = 0;
+constexpr int16_t kAccessAppend = 1;
+constexpr int16_t kAccessWrite = 2;
+constexpr int16_t kAccessUpdateByKey = 3;
+constexpr int16_t kAccessRead = 4;
+constexpr int16_t kAccessFindByKey = 5;
+constexpr int16_t kAccessNext = 6;
+constexpr int16_t kAccessFindThenNext = 7;
+constexpr int16_t kAccessPrevious = 8;
+constexpr int16_t kAccessFindThenPrevious = 9;
+constexpr int16_t kAccessFirst = 10;
+constexpr int16_t kAccessLast = 11;
 
 // Statuses that AccessRecordFile leaves in its operation argument.
-enum RecordStatus : int16_t {
-  kRecordDone = 30,
-  kRecordKeyNotFound = 31,
-  kRecordOutsideFile = 32,
-  kRecordFileEmpty = 33,
-};
+constexpr int16_t kRecordDone = 30;
+constexpr int16_t kRecordKeyNotFound = 31;
+constexpr int16_t kRecordOutsideFile = 32;
+constexpr int16_t kRecordFileEmpty = 33;
 
 // Performs `operation` on the record file `fileName` and leaves the status in `operation`
 // (unchanged for codes that select no operation). `recordNumber` counts from 1; operations 1,
@@ -43,7 +39,9 @@ enum RecordStatus : int16_t {
 // Choices of this implementation:
 //  - a key or data text shorter than its part is padded with blanks, a longer one is cut;
 //  - a record number below 1 is outside the file: operations 2 and 4 (and 6 and 8 when the
-//    moved number is below 1) read and write nothing and report status 32;
+//    moved number is below 1) read and write nothing and report status 32; so does operation
+//    8 when the moved number still lies past the last record, instead of reading a record
+//    that is not there;
 //  - a record cut short by the end of the file reads as if filled with zero bytes;
 //  - record numbers are 16-bit: the record count stops at 32767, a moved number stops at the
 //    16-bit limits, and an append to a file of 32767 records fails with error 5 instead of

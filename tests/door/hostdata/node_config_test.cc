@@ -68,6 +68,7 @@ TEST_F(NodeConfigTest, AMissingFileIs53AndOneLineIs62) {
   EXPECT_EQ(ReadFailure(), 53);
   fs.PutFile("/c/LORD/IGM/IGM1.DAT", "C:\\LORD\\\r\n");
   EXPECT_EQ(ReadFailure(), 62);
+  EXPECT_EQ(config.hostDir, "");  // not half read
   fs.PutFile("/c/LORD/IGM/IGM1.DAT", "");
   EXPECT_EQ(ReadFailure(), 62);
 }
