@@ -1,0 +1,48 @@
+// The adventure: the title screen and main menu, the statistics screen, the forest and the
+// cottage, the spells, the encounter, the daily news entry, the random draws and the save
+// step. Its state is one plain struct; every operation takes the Adventure, which pairs that
+// state with the terminal and the host data.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "door/hostdata/host_data.h"
+#include "door/terminal/terminal.h"
+
+namespace cw {
+
+inline constexpr char kProductName[] = "Charmwright";
+inline constexpr char kVersionText[] = "Ver. 1.02a";
+// The version as the title screen shows it, in its 10-character field.
+inline constexpr char kVersionField[] = "1.02a     ";
+// Every run-time failure of the adventure is logged as happening at this line.
+inline constexpr int32_t kAdventureErrorLine = 10;
+
+struct AdventureState {
+  // The visit flags live in memory only: each spell can be cast once per run.
+  int16_t StrengthDone = 0;
+  int16_t GoldDone = 0;
+  int16_t CharmDone = 0;
+  int16_t SpellDone = 0;  // some spell was performed in this run
+  std::string VersionField;
+  // The generator of the random draws; each number drawn is its next output / 2^32.
+  std::mt19937 Random{0};
+};
+
+struct Adventure {
+  Terminal& terminal;
+  HostData& host;
+  AdventureState state;
+};
+
+// The two calls of start-up. SeedRandom seeds the generator from the time of day with its
+// fraction: with the number of whole microseconds, taken modulo 2^32 (0 for a value that is
+// not a number). EnterTitleScreen is taken once start-up has read its files, opened the
+// caller's line and set EndTime; it never returns: every way out ends the program by
+// throwing ProgramEnd, and run-time failures leave it as RuntimeErrors for the error trap.
+void SeedRandom(AdventureState& s, double seed);
+[[noreturn]] void EnterTitleScreen(Adventure& a);
+
+}  // namespace cw

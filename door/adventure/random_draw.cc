@@ -1,0 +1,50 @@
+#include "door/adventure/random_draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cw {
+
+namespace {
+
+int32_t KindFactor(int16_t kind) {
+  switch (kind) {
+    case 1:
+      return 20;
+    case 2:
+      return 200;
+    case 3:
+      return 2000;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void SeedRandom(AdventureState& s, double seed) {
+  const double micros = std::isfinite(seed) ? std::fmod(std::round(seed * 1e6), 4294967296.0) : 0;
+  s.Random.seed(static_cast<uint32_t>(micros < 0 ? micros + 4294967296.0 : micros));
+}
+
+double NextRandom(AdventureState& s) {
+  return static_cast<double>(s.Random()) / 4294967296.0;
+}
+
+int32_t DrawAmount(Adventure& a, int16_t kind) {
+  const int32_t factor = KindFactor(kind);
+  if (factor == 0) return 0;
+  // The host's levels start at 1; a lower level could never give a positive gain.
+  const int32_t level = std::max<int32_t>(a.host.player.level, 1);
+  for (;;) {
+    const LocalTime now = a.terminal.platform.Now();
+    a.state.Random.seed(static_cast<uint32_t>(now.second));
+    const double v = level * factor * NextRandom(a.state);
+    const auto result = static_cast<int32_t>(std::nearbyint(v));
+    if (result > 0) return result;
+    // The same second would seed the same draw: wait for the clock's next second.
+    a.terminal.platform.Sleep(1.0 - now.microsecond / 1e6);
+  }
+}
+
+}  // namespace cw
