@@ -15,8 +15,6 @@ namespace cw {
 
 namespace {
 
-// The lines after the question keep the colour set last: the green of the cottage prompt
-// before the first <More>, white after it.
 [[noreturn]] void ReturnToTown(Adventure& a) {
   ShowLine(a, ColorGreen, "You return to the 'Other Places' at the edge of Town");
   MorePrompt(a.terminal);
@@ -70,6 +68,8 @@ bool LuckTest(Adventure& a) {
   return std::string_view("02468").find(lastDigit) != std::string_view::npos;
 }
 
+// The texts name no colour of their own, so they keep the colour set last: the green of the
+// cottage prompt before the first <More>, white after it.
 void Encounter(Adventure& a) {
   EndLine(a);
   ShowLine(a, "You are so excited that you eye the");
