@@ -27,16 +27,8 @@ std::vector<std::string> DropLines(std::string_view content, std::string_view fi
 
 bool HoldsYes(std::string_view line) { return UpperCase(line).find("YES") != std::string::npos; }
 
-}  // namespace
-
-std::string DropFileName(const NodeConfig& config, int16_t nodeNumber) {
-  return TrimLeft(TrimRight(config.hostDir) + "INFO." + NumberText(nodeNumber));
-}
-
-std::string DropTemporaryFileName(const NodeConfig& config, int16_t nodeNumber) {
-  return Trim(config.hostDir) + "INFO$$$$." + NumberText(nodeNumber);
-}
-
+// Numbers are clamped into their field's range, so that a drop file saying 99999 minutes
+// gives 32767 minutes, not a negative number.
 DropInfo ParseDropFile(std::string_view content, std::string_view fileName) {
   const std::vector<std::string> lines = DropLines(content, fileName);
   DropInfo drop;
@@ -62,12 +54,25 @@ std::string RewriteDropFile(std::string_view content, std::string_view fileName,
   return JoinLines(lines);
 }
 
+}  // namespace
+
+std::string DropFileName(const NodeConfig& config, int16_t nodeNumber) {
+  return TrimLeft(TrimRight(config.hostDir) + "INFO." + NumberText(nodeNumber));
+}
+
+std::string DropTemporaryFileName(const NodeConfig& config, int16_t nodeNumber) {
+  return Trim(config.hostDir) + "INFO$$$$." + NumberText(nodeNumber);
+}
+
 void AccessDropFile(FileSystem& files, HostData& host, int16_t mode, int16_t nodeNumber,
                     int16_t minutesLeft) {
   const std::string fileName = DropFileName(host.config, nodeNumber);
   if (mode == 0) {
     host.drop = ParseDropFile(files.ReadFile(fileName), fileName);
   } else if (mode == 1) {
+    // The new content is checked and composed before anything is written, then written whole
+    // and flushed beside the drop file, and renamed over it in one step: the host finds the
+    // old drop file or the new one, never none.
     const std::string temporary = DropTemporaryFileName(host.config, nodeNumber);
     const std::string content =
         RewriteDropFile(files.ReadFile(fileName), fileName, host.drop.fairy, minutesLeft);

@@ -36,20 +36,11 @@ std::string DropFileName(const NodeConfig& config, int16_t nodeNumber);
 // the node number.
 std::string DropTemporaryFileName(const NodeConfig& config, int16_t nodeNumber);
 
-// The values of a drop file's first 14 lines. Numbers are read at the start of their line,
-// fractions taken to the nearest whole number; a number too large or too small for its field
-// is held at the field's limit instead of wrapping around. Fewer than 14 lines is error 62.
-DropInfo ParseDropFile(std::string_view content, std::string_view fileName);
-
-// The rewritten drop file: the first 14 lines of `content` with line 4 "FAIRY YES" or
-// "FAIRY NO" and line 5 `minutesLeft`; lines after the 14th are dropped. Fewer than 14 lines
-// is error 62.
-std::string RewriteDropFile(std::string_view content, std::string_view fileName, bool fairy,
-                            int16_t minutesLeft);
-
 struct HostData;
 
-// Mode 0 reads the node's drop file into host.drop. Mode 1 rewrites it with host.drop.fairy
+// Mode 0 reads the node's drop file into host.drop: numbers are read at the start of their
+// line, fractions taken to the nearest whole number, and a number too large or too small for
+// its field is held at the field's limit instead of wrapping around. Mode 1 rewrites it with host.drop.fairy
 // and `minutesLeft` (the minutes the status line shows): the new content goes completely to
 // INFO$$$$.<node> first, flushed to the disk, and then replaces INFO.<node> in one rename,
 // so that a failure at any step leaves the old drop file or the new one, never none. Any other
