@@ -1,0 +1,34 @@
+#include "setup/save_node_config.h"
+
+#include "door/hostdata/node_config.h"
+#include "platform/basic_text.h"
+#include "platform/runtime_error.h"
+#include "setup/setup_screen.h"
+
+namespace cw {
+
+std::string NodeConfigFileName(const SavedValues& values) {
+  return values.moduleDir + "IGM" + values.nodeNumber + ".DAT";
+}
+
+void SaveNodeConfig(SetupContext& ctx) {
+  SetupState& state = ctx.state;
+  const SavedValues values{Trim(Item(state, kNodeNumberItem).value), Trim(Item(state, kHostDirItem).value),
+                           Trim(Item(state, kModuleDirItem).value), Trim(Item(state, kIrqItem).value)};
+  try {
+    WriteNodeConfig(ctx.platform.files(), NodeConfigFileName(values), values.hostDir, values.moduleDir,
+                    values.nonStandardIrq);
+    // Install registers the directories of the file that was really written.
+    state.Saved = values;
+    state.ConfigSaved = true;
+  } catch (const RuntimeError&) {
+    ShowErrorNotice(ctx, "The Directory " + values.moduleDir + " does not exist.", 17,
+                    NoticeSound::kHighSweep, false);
+  }
+  state.CurrentItem = kInstallItem;
+  ctx.platform.screen().SetCursorVisible(false);
+  state.KeyText.clear();
+  state.EditKey.clear();
+}
+
+}  // namespace cw

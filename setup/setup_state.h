@@ -1,0 +1,69 @@
+// The installer's program-wide state: the form's six items, the highlighted item, what this
+// run has found and saved, and the last keys read. Held with the platform by one context.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace cw {
+
+// One row of the form. Items 5 and 6 are actions and keep an empty value.
+struct FormItem {
+  std::string label;
+  std::string value;
+  std::string help;
+};
+
+constexpr int kFormItems = 6;
+
+// The four edited items, numbered as on the form.
+enum ItemNumber : int {
+  kNodeNumberItem = 1,
+  kHostDirItem = 2,
+  kModuleDirItem = 3,
+  kIrqItem = 4,
+  kSaveItem = 5,
+  kInstallItem = 6,
+};
+
+// The form's values as the last successful save wrote them, blanks removed.
+struct SavedValues {
+  std::string nodeNumber;
+  std::string hostDir;
+  std::string moduleDir;
+  std::string nonStandardIrq;
+};
+
+std::array<FormItem, kFormItems> DefaultSetupForm();
+
+struct SetupState {
+  std::array<FormItem, kFormItems> SetupForm = DefaultSetupForm();
+  int CurrentItem = 1;
+  // Whether the host's menu file lists the module, as far as this run has seen or made it.
+  bool ModuleInstalled = false;
+  bool ConfigSaved = false;
+  SavedValues Saved;
+  std::string KeyText;  // the last key read by the key loop
+  std::string EditKey;  // the last key read by the field editor
+  std::vector<std::string> ModuleLines;  // the lines an uninstall pass keeps
+};
+
+struct SetupContext {
+  explicit SetupContext(Platform& p) : platform(p) {}
+  Platform& platform;
+  SetupState state;
+};
+
+// Item `number` (1-6) of the form.
+FormItem& Item(SetupState& state, int number);
+
+// Item 6's label and help line follow ModuleInstalled.
+void ChooseInstallItem(SetupState& state);
+
+// Every item back to its default, the first item highlighted, nothing saved in this run.
+void StartOver(SetupState& state);
+
+}  // namespace cw

@@ -1,0 +1,89 @@
+// A scripted run of the installer's form: drive C at /c with C:\LORD\IGM\ in place, keys
+// queued by name, and the screen and files looked at afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/scripted/scripted_platform.h"
+#include "setup/setup_form.h"
+#include "setup/setup_state.h"
+
+namespace cw::test {
+
+inline const std::string kUp("\0H", 2);
+inline const std::string kDown("\0P", 2);
+inline const std::string kEnter = "\r";
+inline const std::string kEsc = "\x1b";
+inline const std::string kBackspace = "\b";
+
+// The seconds of one PC timer tick.
+inline constexpr double kTick = 1.0 / 18.2;
+
+// A platform with drive C at /c holding C:\LORD\IGM\, and a fresh installer on it.
+struct SetupRun {
+  SetupRun() {
+    p.memory().SetDrive('C', "/c");
+    p.memory().MakeDirectory("/c/LORD/IGM");
+  }
+  void Queue(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) p.QueueKey(key);
+  }
+  ScriptedPlatform p;
+  SetupContext ctx{p};
+};
+
+class SetupTest : public ::testing::Test {
+ protected:
+
+  void Keys(std::initializer_list<std::string> keys) {
+    for (const std::string& key : keys) p.QueueKey(key);
+  }
+  void Type(std::string_view text) { p.QueueKeys(text); }
+  void Down(int times) {
+    for (int i = 0; i < times; ++i) p.QueueKey(kDown);
+  }
+
+  // Runs the form until it waits for a key the script does not hold: the screen then shows
+  // what the operator sees while the program waits.
+  void RunUntilWaiting() { EXPECT_THROW(RunSetupForm(ctx), ScriptExhausted); }
+  // Runs the form to its end with Esc after the queued keys.
+  void RunToEnd() {
+    p.QueueKey(kEsc);
+    RunSetupForm(ctx);
+  }
+
+  // Item 5 then item 6 on a fresh form: save, then install or uninstall.
+  void SaveAndActOnItem6() {
+    Down(4);
+    Keys({kEnter, kEnter});
+  }
+
+  std::string Row(int row) { return p.screen().RowText(row); }
+  // `length` characters of `row` from `col`.
+  std::string TextAt(int row, int col, size_t length) {
+    return Row(row).substr(static_cast<size_t>(col - 1), length);
+  }
+  const Cell& At(int row, int col) { return p.screen().At(row, col); }
+
+  std::optional<std::string> File(const std::string& hostPath) { return p.memory().GetFile(hostPath); }
+  void Put(const std::string& hostPath, std::string content) { p.memory().PutFile(hostPath, std::move(content)); }
+
+  SetupRun run_;
+  ScriptedPlatform& p = run_.p;
+  SetupContext& ctx = run_.ctx;
+  SetupState& state = ctx.state;
+};
+
+// The module's four lines as an install appends them with the default form.
+inline const std::string kMenuLine = "`2(`01`2) `2Charm`0wright!\r\n";
+inline const std::string kMenuSeparator = "`2-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n";
+inline const std::string kMenuEntry = kMenuLine + kMenuSeparator;
+inline const std::string kModuleEntry =
+    "C:\\LORD\\IGM\\CWRIGHT1.EXE /CPC:\\LORD\\IGM /N*\r\n"
+    "`2Charm`0wright!\r\n";
+
+}  // namespace cw::test
