@@ -1,9 +1,9 @@
 // cwhost: stands in for the host game on a Linux machine. It makes the files a node's host
 // leaves for the door (PLAYER.DAT, INFO.<node>) and the node configuration the installer
 // writes (IGM<node>.DAT), and shows the records of a player file field by field.
-#include <charconv>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,17 +68,6 @@ Example:
       --player 'name=`2Sir Bob,level=3,sex=5,charm=10'
   cwhost show 'C:\LORD\PLAYER.DAT' 1
 )";
-
-int64_t ParseInteger(std::string_view option, std::string_view value, int64_t low, int64_t high) {
-  int64_t parsed = 0;
-  const char* end = value.data() + value.size();
-  const auto [stop, error] = std::from_chars(value.data(), end, parsed);
-  if (value.empty() || error != std::errc() || stop != end || parsed < low || parsed > high) {
-    throw UsageError(std::string(option) + " takes a whole number from " + std::to_string(low) +
-                     " to " + std::to_string(high) + ", not '" + std::string(value) + "'");
-  }
-  return parsed;
-}
 
 std::string YesNo(std::string_view option, std::string_view value, const std::string& prefix) {
   if (value == "yes" || value == "YES" || value == "y" || value == "Y") return prefix + "YES";

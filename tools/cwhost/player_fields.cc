@@ -21,21 +21,6 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-template <class Number>
-Number ParseNumber(std::string_view name, std::string_view value) {
-  int64_t parsed = 0;
-  const char* end = value.data() + value.size();
-  const auto [stop, error] = std::from_chars(value.data(), end, parsed);
-  if (value.empty() || error != std::errc() || stop != end ||
-      parsed < std::numeric_limits<Number>::min() || parsed > std::numeric_limits<Number>::max()) {
-    throw UsageError("player field " + std::string(name) + " takes a whole number from " +
-                     std::to_string(int64_t{std::numeric_limits<Number>::min()}) + " to " +
-                     std::to_string(int64_t{std::numeric_limits<Number>::max()}) + ", not '" +
-                     std::string(value) + "'");
-  }
-  return static_cast<Number>(parsed);
-}
-
 // Sets the field called `wanted`, if this is it.
 struct Setter {
   std::string_view wanted;
@@ -55,7 +40,9 @@ struct Setter {
   void Set(const char* name, Number& field) {
     if (!SameName(name, wanted)) return;
     found = true;
-    field = ParseNumber<Number>(name, value);
+    field = static_cast<Number>(ParseInteger("player field " + std::string(name), value,
+                                             std::numeric_limits<Number>::min(),
+                                             std::numeric_limits<Number>::max()));
   }
   void Int16(const char* name, size_t, int16_t& field) { Set(name, field); }
   void Int32(const char* name, size_t, int32_t& field) { Set(name, field); }
@@ -109,6 +96,17 @@ std::pair<std::string_view, std::string_view> SplitField(std::string_view field)
 }
 
 }  // namespace
+
+int64_t ParseInteger(std::string_view what, std::string_view value, int64_t low, int64_t high) {
+  int64_t parsed = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, parsed);
+  if (value.empty() || error != std::errc() || stop != end || parsed < low || parsed > high) {
+    throw UsageError(std::string(what) + " takes a whole number from " + std::to_string(low) +
+                     " to " + std::to_string(high) + ", not '" + std::string(value) + "'");
+  }
+  return parsed;
+}
 
 PlayerRecord DefaultPlayer() {
   PlayerRecord p;

@@ -2,6 +2,7 @@
 // as decimal numbers and plain texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "door/hostdata/player_record.h"
 
 namespace cw {
+
+// A decimal whole number from `low` to `high`, or UsageError saying that `what` takes one.
+int64_t ParseInteger(std::string_view what, std::string_view value, int64_t low, int64_t high);
 
 // The record a player description starts from: a level 1 player with a stick and a coat.
 PlayerRecord DefaultPlayer();
