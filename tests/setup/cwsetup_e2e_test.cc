@@ -1,0 +1,115 @@
+// The real cwsetup on a pseudo-terminal as its console, on a host tree of its own.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/pty_session.h"
+
+namespace cw::test {
+namespace {
+
+const std::string kDown = "\x1b[B";
+const std::string kEnter = "\r";
+const std::string kEsc = "\x1b";
+
+const std::string kOtherMenu = "`2(`0A`2) `2Another place\r\n";
+const std::string kOtherModule = "C:\\LORD\\OTHER\\OTHER.EXE /N*\r\n`2Another place\r\n";
+const std::string kMenuLine = "`2(`01`2) `2Charm`0wright!\r\n";
+const std::string kMenuSeparator = "`2-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n";
+const std::string kModuleEntry = "C:\\LORD\\IGM\\CWRIGHT1.EXE /CPC:\\LORD\\IGM /N*\r\n`2Charm`0wright!\r\n";
+
+// The processor time a process has used so far, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which ends with the last ')'.
+  std::istringstream fields(content.substr(content.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stol(field);  // user and system time
+  }
+  return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+class CwsetupTest : public ::testing::Test {
+ protected:
+  CwsetupTest() {
+    std::filesystem::create_directories(dir / "LORD/IGM");
+    WriteHostFile(dir / "LORD/3RDMENU.TXT", kOtherMenu);
+    WriteHostFile(dir / "LORD/3RDPARTY.DAT", kOtherModule);
+  }
+
+  RunOptions Options() const {
+    RunOptions options;
+    options.env = {{"CHARMWRIGHT_DRIVE_C", dir.path()}};
+    options.consolePty = true;
+    options.consoleCooked = true;
+    return options;
+  }
+
+  // Runs cwsetup, sends `keys` once the form shows and Esc after them; the run must end
+  // with the closing screen and hand the console back as it found it.
+  void RunWithKeys(const std::string& keys) {
+    ProgramRun run(BuiltProgram("cwsetup"), Options());
+    ASSERT_TRUE(run.WaitForConsole("Esc to QUIT")) << run.consoleOutput();
+    EXPECT_FALSE(SameTerminalSettings(run.ConsoleSettings(), run.consoleSettingsAtStart()));
+    // Waiting for a key uses no processor time.
+    const double before = CpuSeconds(run.pid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(CpuSeconds(run.pid()) - before, 0.1);
+    run.SendConsole(keys);
+    run.SendConsole(kEsc);
+    ASSERT_TRUE(run.WaitForConsole("Thank you for using our Program", 30));
+    EXPECT_EQ(run.Wait(30), 0);
+    EXPECT_TRUE(SameTerminalSettings(run.ConsoleSettings(), run.consoleSettingsAtStart()));
+    // The cursor is shown again at the end.
+    const std::string& output = run.consoleOutput();
+    EXPECT_NE(output.rfind("\x1b[?25h"), std::string::npos);
+    EXPECT_GT(output.rfind("\x1b[?25h"), output.rfind("Thank you"));
+  }
+
+  TempDir dir;
+};
+
+TEST_F(CwsetupTest, SavesInstallsAndUninstallsOnARealConsole) {
+  // Item 5 saves, item 6 installs.
+  RunWithKeys(kDown + kDown + kDown + kDown + kEnter + kEnter);
+  EXPECT_EQ(ReadHostFile(dir / "LORD/IGM/IGM1.DAT"), "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n0\r\n");
+  EXPECT_EQ(ReadHostFile(dir / "LORD/3RDMENU.TXT"), kOtherMenu + kMenuLine + kMenuSeparator);
+  EXPECT_EQ(ReadHostFile(dir / "LORD/3RDPARTY.DAT"), kOtherModule + kModuleEntry);
+
+  // Accepting the host directory finds the module and highlights item 6, which uninstalls.
+  RunWithKeys(kDown + kEnter + kEnter + kEnter);
+  EXPECT_EQ(ReadHostFile(dir / "LORD/3RDMENU.TXT"), kOtherMenu + "\r\n" + kMenuSeparator);
+  EXPECT_EQ(ReadHostFile(dir / "LORD/3RDPARTY.DAT"), kOtherModule);
+  EXPECT_EQ(ReadHostFile(dir / "LORD/IGM/IGM1.DAT"), "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n0\r\n");
+  EXPECT_FALSE(HostFileExists(dir / "LORD/3RDMENU.TXT.$$$"));
+  EXPECT_FALSE(HostFileExists(dir / "LORD/3RDPARTY.DAT.$$$"));
+}
+
+TEST_F(CwsetupTest, WithoutAKeyboardItEndsAtOnce) {
+  RunOptions options;
+  options.env = {{"CHARMWRIGHT_DRIVE_C", dir.path()}};
+  ProgramRun run(BuiltProgram("cwsetup"), options);
+  EXPECT_EQ(run.Wait(10), 1);
+  EXPECT_FALSE(HostFileExists(dir / "LORD/IGM/IGM1.DAT"));
+}
+
+TEST_F(CwsetupTest, ArgumentsAreRefusedWithAUsageMessage) {
+  RunOptions options = Options();
+  options.args = {"/N1"};
+  ProgramRun run(BuiltProgram("cwsetup"), options);
+  EXPECT_EQ(run.Wait(10), 2);
+  EXPECT_NE(run.consoleOutput().find("takes no arguments"), std::string::npos);
+  EXPECT_TRUE(SameTerminalSettings(run.ConsoleSettings(), run.consoleSettingsAtStart()));
+}
+
+}  // namespace
+}  // namespace cw::test
