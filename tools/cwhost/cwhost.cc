@@ -2,6 +2,7 @@
 // leaves for the door (PLAYER.DAT, INFO.<node>) and the node configuration the installer
 // writes (IGM<node>.DAT), and shows the records of a player file field by field.
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <string>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
-#include "platform/runtime_error.h"
 #include "tools/cwhost/host_setup.h"
 #include "tools/cwhost/player_fields.h"
 #include "tools/cwhost/usage_error.h"
@@ -80,7 +80,7 @@ class Options {
  public:
   Options(int argc, char** argv, int first) : args_(argv + first, argv + argc) {}
   bool Next() { return next_ < args_.size(); }
-  // The next option's name; its value, when joined by "=", waits in value().
+  // The next option's name; its value, when joined by "=", waits for Value().
   std::string Take() {
     std::string arg = args_[next_++];
     joined_.reset();
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
   } catch (const cw::UsageError& e) {
     std::fprintf(stderr, "cwhost: %s\n", e.what());
     return 2;
-  } catch (const cw::RuntimeError& e) {
+  } catch (const std::exception& e) {  // RuntimeError and whatever else stops the work
     std::fprintf(stderr, "cwhost: %s\n", e.what());
     return 1;
   }
