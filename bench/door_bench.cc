@@ -1,0 +1,159 @@
+// Measures the door as a whole process, each figure against a yardstick taken in the same
+// run (these machines are noisy):
+//  - start-up: spawn to the first byte of the title screen on the caller's line, against a
+//    program that only opens the line and writes one byte (medians, runs alternating);
+//  - the processor time the door uses while a caller sits at the main menu;
+//  - its private dirty memory at the menu, and its peak resident memory.
+// Usage: door_bench [--runs N] [--wait SECONDS]
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/pty_session.h"
+
+namespace {
+
+using cw::test::ProgramRun;
+using cw::test::Pty;
+using cw::test::RunOptions;
+
+double Seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Spawns `argv` with the caller's line in CHARMWRIGHT_COM1 and returns the seconds until the
+// first byte arrives on the line; the program is then killed.
+double TimeToFirstByte(const std::vector<std::string>& argv, const std::string& cwd,
+                       const std::string& drive) {
+  Pty line;
+  std::vector<char*> args;
+  std::vector<std::string> copy = argv;
+  for (std::string& a : copy) args.push_back(a.data());
+  args.push_back(nullptr);
+  const double start = Seconds();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("CHARMWRIGHT_COM1", line.slavePath().c_str(), 1);
+    ::setenv("CHARMWRIGHT_DRIVE_C", drive.c_str(), 1);
+    const int devnull = ::open("/dev/null", O_RDWR);
+    ::dup2(devnull, 0);
+    ::dup2(devnull, 1);
+    ::dup2(devnull, 2);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  pollfd p{line.master(), POLLIN, 0};
+  const int ready = ::poll(&p, 1, 10000);
+  const double elapsed = Seconds() - start;
+  ::kill(pid, SIGKILL);
+  int status;
+  ::waitpid(pid, &status, 0);
+  if (ready <= 0) {
+    std::fprintf(stderr, "door_bench: no byte from %s within 10 s\n", argv[0].c_str());
+    std::exit(1);
+  }
+  return elapsed;
+}
+
+// A field of a /proc file such as "Private_Dirty:" or "VmHWM:", in kB.
+long ProcField(pid_t pid, const char* file, const char* field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  }
+  return -1;
+}
+
+// The processor time the process has used, in nanoseconds.
+double CpuNanoseconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = -1;
+  in >> ns;
+  return ns;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 15;
+  double wait = 60;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--wait") == 0) wait = std::max(1.0, std::atof(argv[i + 1]));
+  }
+  const std::string door = cw::test::BuiltProgram("cwright1");
+  const std::string minimal = cw::test::BuiltProgram("minimal_line");
+  cw::test::TempDir dir;
+  const std::map<std::string, std::string> env = {{"CHARMWRIGHT_DRIVE_C", dir.path()}};
+  {
+    RunOptions options;
+    options.args = {"create", "--node", "1", "--com", "1", "--baud", "19200",
+                    "--minutes", "30", "--player", "name=`2Bench Mark,level=3"};
+    options.env = env;
+    ProgramRun host(cw::test::BuiltProgram("cwhost"), options);
+    if (host.Wait() != 0) {
+      std::fprintf(stderr, "door_bench: cwhost could not make the host directory\n");
+      return 1;
+    }
+  }
+
+  std::vector<double> doorTimes, minimalTimes;
+  for (int i = 0; i < runs; ++i) {
+    doorTimes.push_back(TimeToFirstByte({door, "/CPC:\\LORD\\IGM", "/N1"}, dir.path(), dir.path()));
+    minimalTimes.push_back(TimeToFirstByte({minimal}, dir.path(), dir.path()));
+  }
+  const double doorMedian = Median(doorTimes), minimalMedian = Median(minimalTimes);
+
+  RunOptions visitOptions;
+  visitOptions.args = {"/CPC:\\LORD\\IGM", "/N1"};
+  visitOptions.env = env;
+  visitOptions.cwd = dir.path();
+  ProgramRun visit(door, visitOptions);
+  if (!visit.WaitForLine("  > ", 10)) {
+    std::fprintf(stderr, "door_bench: the main menu did not come\n");
+    return 1;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the frame settle
+  const double cpuBefore = CpuNanoseconds(visit.pid());
+  const double waitStart = Seconds();
+  while (Seconds() - waitStart < wait) visit.WaitForLine("never sent", wait - (Seconds() - waitStart));
+  const double cpuAfter = CpuNanoseconds(visit.pid());
+  const long privateDirty = ProcField(visit.pid(), "smaps_rollup", "Private_Dirty:");
+  const long peakResident = ProcField(visit.pid(), "status", "VmHWM:");
+  visit.SendLine("R\r");
+  const int status = visit.Wait(10);
+
+  std::printf("start-up to the first byte on the line: door %.2f ms, minimal program %.2f ms "
+              "(medians of %d alternating runs)\n",
+              doorMedian * 1000, minimalMedian * 1000, runs);
+  std::printf("  ratio door / minimal: %.2f (goal: at most 1.7)\n", doorMedian / minimalMedian);
+  std::printf("processor time while the caller waits %.0f s at the main menu: %.3f ms (goal: under 1 ms)\n",
+              wait, (cpuAfter - cpuBefore) / 1e6);
+  std::printf("private dirty memory at the menu: %ld kB (goal: at most 216 kB)\n", privateDirty);
+  std::printf("peak resident memory: %.2f MiB (goal: under 4 MiB)\n", peakResident / 1024.0);
+  std::printf("the visit ended with status %d\n", status);
+  return 0;
+}

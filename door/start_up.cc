@@ -1,0 +1,132 @@
+#include "door/start_up.h"
+
+#include <cmath>
+#include <new>
+
+#include "door/adventure/adventure.h"
+#include "door/hostdata/host_data.h"
+#include "door/hostdata/player_record.h"
+#include "door/hostdata/record_file.h"
+#include "door/terminal/command_line.h"
+#include "door/terminal/error_trap.h"
+#include "door/terminal/port.h"
+#include "door/terminal/program_end.h"
+#include "door/terminal/terminal.h"
+#include "door/terminal/time_of_day.h"
+#include "platform/basic_text.h"
+#include "platform/runtime_error.h"
+
+namespace cw {
+
+namespace {
+
+constexpr size_t kPlayerFileNameWidth = 43;
+
+// A start-up read that failed before the error trap was armed, with what was being read.
+struct StartUpFailure {
+  std::string report;
+};
+
+std::string Describe(const RuntimeError& e) {
+  return std::string(DescribeError(e.number())) + " (error " + std::to_string(e.number()) + ")";
+}
+
+// Runs one start-up read; a failure stops the door with a report that names the file.
+template <class Read>
+void StartUpRead(const char* what, Read&& read) {
+  try {
+    read();
+  } catch (const RuntimeError& e) {
+    throw StartUpFailure{"cwright1: cannot read " + std::string(what) + " \"" + e.subject() +
+                         "\": " + Describe(e)};
+  }
+}
+
+// The start-up sequence. Never returns: the adventure ends the program from inside.
+[[noreturn]] void StartUp(Adventure& adventure, std::string_view commandLine) {
+  Terminal& t = adventure.terminal;
+  HostData& host = adventure.host;
+  TerminalState& s = t.state;
+  FileSystem& files = t.platform.files();
+
+  // The spells' flags start clear in a fresh Adventure; the control texts are constants.
+  t.platform.screen().ClearAll();
+  const CommandLineKind kind = ParseCommandLine(s, commandLine);
+  if (kind == CommandLineKind::kInvalid) {
+    Screen& screen = t.platform.screen();
+    screen.NewLine();
+    screen.WriteLine("Invalid command line paramater.");
+    screen.NewLine();
+    throw ProgramEnd{ExitRow::kInvalidCommandLine};
+  }
+
+  StartUpRead("the node configuration", [&] { ReadNodeConfig(files, host.config, s.ConfigFileName); });
+  StartUpRead("the drop file", [&] { AccessDropFile(files, host, 0, s.NodeNumber, 0); });
+  s.PlayerFileName = FixedWidth(TrimRight(host.config.hostDir) + "PLAYER.DAT", kPlayerFileNameWidth);
+  int16_t status = kRecordDone;
+  StartUpRead("the player file", [&] { status = AccessPlayerRecord(files, host, 2); });
+  if (status != kRecordDone) {
+    throw StartUpFailure{"cwright1: the player file \"" + TrimRight(s.PlayerFileName) + "\" has no record " +
+                         NumberText(host.drop.recordNumber) +
+                         " (the drop file's record index " + NumberText(host.drop.recordNumber - 1) + ")"};
+  }
+
+  SeedRandom(adventure.state, TimeOfDayExact(t));
+  s.ErrorTrapArmed = true;
+
+  if (kind == CommandLineKind::kLocal) {
+    s.NodeNumber = 1;
+    s.LocalMode = 1;
+  }
+  SetUpPort(t, PortSettings{host.drop.comPort, host.drop.baudRate, host.drop.lockedBaudRate,
+                            host.drop.ansiEnabled, host.drop.ansiRequested});
+  s.EndTime = static_cast<int32_t>(std::nearbyint(TimeOfDay(t) + 60.0 * (host.drop.minutesLeft - 1)));
+  s.EndTimeSet = true;
+
+  // What the status bar shows.
+  s.PlayerName = host.PlayerName;
+  s.PlayerLevel = host.player.level;
+  s.UserFirstName = host.drop.userFirstName;
+  s.UserLastName = host.drop.userLastName;
+  EnterTitleScreen(adventure);
+}
+
+std::string TrappedReport(int number, const std::string& subject) {
+  std::string report = "cwright1: run-time error " + std::to_string(number) + " (" +
+                       std::string(DescribeError(number)) + ")";
+  if (!subject.empty()) report += ": " + subject;
+  return report + "; logged in DOOR.ERR";
+}
+
+}  // namespace
+
+DoorOutcome RunDoor(Platform& platform, std::string_view commandLine) {
+  Terminal terminal{platform, {}};
+  HostData host;
+  Adventure adventure{terminal, host, {}};
+  std::string report;
+  try {
+    try {
+      StartUp(adventure, commandLine);
+    } catch (const RuntimeError& e) {
+      if (!terminal.state.ErrorTrapArmed) throw StartUpFailure{"cwright1: " + std::string(e.what())};
+      report = TrappedReport(e.number(), e.subject());
+      ErrorTrap(terminal, e.number());
+    } catch (const std::bad_alloc&) {
+      if (!terminal.state.ErrorTrapArmed) throw StartUpFailure{"cwright1: out of memory"};
+      report = TrappedReport(kOutOfMemory, "");
+      ErrorTrap(terminal, kOutOfMemory);
+    }
+  } catch (const ProgramEnd& end) {
+    if (end.row == ExitRow::kInvalidCommandLine && !platform.HasConsole()) {
+      report = "cwright1: Invalid command line paramater.\n"
+               "usage: cwright1 /CP<module directory without its final backslash> /N<node>, or cwright1 LOCAL";
+    }
+    return {ExitStatus(end.row), report};
+  } catch (const StartUpFailure& failure) {
+    return {ExitStatus(ExitRow::kStartUpFailure), failure.report};
+  }
+  return {ExitStatus(ExitRow::kRunTimeError), "cwright1: the adventure ended without a way out"};
+}
+
+}  // namespace cw

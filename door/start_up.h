@@ -1,0 +1,21 @@
+// One run of the door: the start-up sequence (command line, the three reads, the error
+// trap, the port, the time limit) and the adventure, until a way out ends it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace cw {
+
+struct DoorOutcome {
+  int status = 0;      // the process's exit status
+  std::string report;  // for standard error once the terminal is handed back; may be empty
+};
+
+// Runs the door for `commandLine` (as JoinArguments makes it) on `platform`. Every way out
+// ends here, as an outcome; nothing is left to the caller but reporting it.
+DoorOutcome RunDoor(Platform& platform, std::string_view commandLine);
+
+}  // namespace cw

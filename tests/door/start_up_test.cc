@@ -1,0 +1,140 @@
+#include "door/start_up.h"
+
+#include <gtest/gtest.h>
+
+#include "door/hostdata/player_record.h"
+#include "platform/scripted/scripted_platform.h"
+
+namespace cw {
+namespace {
+
+// A node 1 on drive C (/c): the module in C:\LORD\IGM\, the host in C:\LORD\, the door
+// started in /c/work.
+class StartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform.SetTime(LocalTime{2026, 12, 22, 12, 0, 0});
+    fs().SetDrive('C', "/c");
+    fs().SetCurrentDirectory("/c/work");
+    fs().PutFile("/c/LORD/IGM/IGM1.DAT", "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n0\r\n");
+    Drop("1");
+    PlayerRecord player;
+    player.name = "`2Sir Bob" + std::string(11, ' ');
+    player.level = 3;
+    fs().PutFile("/c/LORD/PLAYER.DAT", std::string(236, '\0') + EncodePlayerRecord(player));
+  }
+  void Drop(const std::string& comPort, const std::string& minutes = "30") {
+    fs().PutFile("/c/LORD/INFO.1", "1\r\n3\r\nYES\r\nFAIRY NO\r\n" + minutes + "\r\nx\r\nJohn\r\nSmith\r\n" +
+                                       comPort + "\r\n2400\r\n0\r\n\r\n\r\n\r\n");
+  }
+  MemoryFileSystem& fs() { return platform.memory(); }
+  std::string Row(int row) { return platform.screen().RowText(row); }
+
+  ScriptedPlatform platform;
+};
+
+TEST_F(StartUpTest, AnEmptyCommandLineShowsTheMessageAndReadsNothing) {
+  const DoorOutcome outcome = RunDoor(platform, "");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(Row(1), std::string(80, ' '));
+  EXPECT_EQ(Row(2).substr(0, 32), "Invalid command line paramater. ");
+  EXPECT_EQ(platform.screen().CursorRow(), 4);
+  EXPECT_TRUE(fs().log().empty());
+  EXPECT_TRUE(platform.portLog().empty());
+  // Without a console to show the screen, the message also goes to standard error.
+  EXPECT_NE(outcome.report.find("Invalid command line paramater."), std::string::npos);
+}
+
+TEST_F(StartUpTest, APathWithoutACapitalNIsAnInvalidCommandLine) {
+  EXPECT_EQ(RunDoor(platform, "/CPC:\\LORD\\IGM /n1").status, 1);
+  EXPECT_TRUE(fs().log().empty());
+}
+
+TEST_F(StartUpTest, EachMissingStartUpFileStopsWithAReportNamingItAndTouchesNothing) {
+  struct Case {
+    const char* remove;
+    const char* commandLine;
+    const char* file;
+    int number;
+  } cases[] = {
+      {"/c/LORD/IGM/IGM1.DAT", "/CPC:\\LORD\\IGM /N1", "C:\\LORD\\IGM\\IGM1.DAT", 53},
+      {"/c/LORD/INFO.1", "/CPC:\\LORD\\IGM /N1", "C:\\LORD\\INFO.1", 53},
+      {"", "/CPC:\\LORD\\NOWHERE /N1", "C:\\LORD\\NOWHERE\\IGM1.DAT", 76},
+      {"", "/CPC:\\LORD\\IGM /N2", "C:\\LORD\\IGM\\IGM2.DAT", 53},
+  };
+  for (const Case& c : cases) {
+    ScriptedPlatform p;
+    p.memory().SetDrive('C', "/c");
+    p.memory().MakeDirectory("/c/LORD/IGM");
+    for (const char* name : {"/c/LORD/IGM/IGM1.DAT", "/c/LORD/INFO.1", "/c/LORD/PLAYER.DAT"}) {
+      if (name != std::string(c.remove)) p.memory().PutFile(name, fs().GetFile(name).value());
+    }
+    const DoorOutcome outcome = RunDoor(p, c.commandLine);
+    EXPECT_EQ(outcome.status, 2) << c.file;
+    EXPECT_NE(outcome.report.find(c.file), std::string::npos) << outcome.report;
+    EXPECT_NE(outcome.report.find("error " + std::to_string(c.number)), std::string::npos) << outcome.report;
+    EXPECT_TRUE(p.portLog().empty());
+    EXPECT_FALSE(p.memory().HasFile("DOOR.ERR"));
+  }
+}
+
+TEST_F(StartUpTest, ADropFileOfTooFewLinesIsReadingPastItsEnd) {
+  fs().PutFile("/c/LORD/INFO.1", "1\r\n3\r\n");
+  const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.report.find("error 62"), std::string::npos) << outcome.report;
+}
+
+TEST_F(StartUpTest, ARecordBeyondTheEndOfThePlayerFileStopsBeforeTheAdventure) {
+  fs().PutFile("/c/LORD/INFO.1", "5\r\n3\r\nYES\r\nFAIRY NO\r\n30\r\nx\r\nJohn\r\nSmith\r\n1\r\n2400\r\n0\r\n\r\n\r\n\r\n");
+  const std::string before = fs().GetFile("/c/LORD/PLAYER.DAT").value();
+  const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.report.find("C:\\LORD\\PLAYER.DAT"), std::string::npos) << outcome.report;
+  EXPECT_NE(outcome.report.find("record 6"), std::string::npos) << outcome.report;
+  EXPECT_EQ(fs().GetFile("/c/LORD/PLAYER.DAT"), before);
+  EXPECT_EQ(platform.sent(), "");
+  EXPECT_TRUE(platform.portLog().empty());
+}
+
+TEST_F(StartUpTest, APortThatCannotBeOpenedGoesToTheTrapAsAFailureAtLineZero) {
+  platform.FailOpenLine(68);
+  const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  EXPECT_EQ(outcome.status, 6);
+  EXPECT_EQ(fs().GetFile("/c/work/DOOR.ERR"), " ERROR 68 at line 0 on 12-22-2026 at 12:00:00\r\n");
+  EXPECT_NE(outcome.report.find("COM1:2400,N,8,1,CS,DS,CD,DT on /dev/ttyS0"), std::string::npos)
+      << outcome.report;
+  EXPECT_EQ(Row(1).substr(0, 37), "Failure , notify Sysop or Programmer ");
+}
+
+TEST_F(StartUpTest, AVisitOpensTheDropFilesPortAndEndsAtTheMenuWithR) {
+  platform.QueueLineBytes("R\r");
+  const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(platform.openedPort(), 1);
+  EXPECT_EQ(platform.openedSpeed(), 2400);
+  EXPECT_NE(platform.sent().find("Welcome "), std::string::npos);
+  EXPECT_NE(platform.sent().find("Entering the 'Other Places' Square "), std::string::npos);
+}
+
+TEST_F(StartUpTest, TheTimeLimitFallsOneMinuteBeforeTheHostsAllowance) {
+  Drop("1", "2");  // two minutes: the limit is one minute after the start
+  platform.QueueLineBytes("\r", 61);  // the redrawn menu's first output comes after the limit
+  const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  EXPECT_EQ(outcome.status, 5);
+  EXPECT_NE(platform.sent().find("TIME LIMIT EXCEEDED!\r"), std::string::npos);
+}
+
+TEST_F(StartUpTest, LocalReadsIgm1InTheCurrentDirectoryAndOpensNoPort) {
+  fs().PutFile("/c/work/IGM1.DAT", "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n0\r\n");
+  platform.QueueKeys("R\r");
+  const DoorOutcome outcome = RunDoor(platform, "local");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_FALSE(platform.lineOpen());
+  EXPECT_EQ(platform.openedPort(), 0);
+  EXPECT_EQ(platform.sent(), "");
+  EXPECT_EQ(fs().log().front(), "read /c/work/IGM1.DAT");
+}
+
+}  // namespace
+}  // namespace cw
