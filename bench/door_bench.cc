@@ -4,7 +4,7 @@
 //    program that only opens the line and writes one byte (medians, runs alternating);
 //  - the processor time the door uses while a caller sits at the main menu;
 //  - its private dirty memory at the menu, and its peak resident memory.
-// Usage: door_bench [--runs N] [--wait SECONDS]
+// Usage: door_bench [--runs N] [--wait SECONDS] [--start-up-only]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -100,9 +100,11 @@ double CpuNanoseconds(pid_t pid) {
 int main(int argc, char** argv) {
   int runs = 15;
   double wait = 60;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--wait") == 0) wait = std::max(1.0, std::atof(argv[i + 1]));
+  bool startUpOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) wait = std::max(1.0, std::atof(argv[++i]));
+    if (std::strcmp(argv[i], "--start-up-only") == 0) startUpOnly = true;
   }
   const std::string door = cw::test::BuiltProgram("cwright1");
   const std::string minimal = cw::test::BuiltProgram("minimal_line");
@@ -126,6 +128,12 @@ int main(int argc, char** argv) {
     minimalTimes.push_back(TimeToFirstByte({minimal}, dir.path(), dir.path()));
   }
   const double doorMedian = Median(doorTimes), minimalMedian = Median(minimalTimes);
+  std::printf("start-up to the first byte on the line: door %.2f ms, minimal program %.2f ms "
+              "(medians of %d alternating runs)\n",
+              doorMedian * 1000, minimalMedian * 1000, runs);
+  std::printf("  ratio door / minimal: %.2f (goal: at most 1.7)\n", doorMedian / minimalMedian);
+  std::fflush(stdout);
+  if (startUpOnly) return 0;
 
   RunOptions visitOptions;
   visitOptions.args = {"/CPC:\\LORD\\IGM", "/N1"};
@@ -146,10 +154,6 @@ int main(int argc, char** argv) {
   visit.SendLine("R\r");
   const int status = visit.Wait(10);
 
-  std::printf("start-up to the first byte on the line: door %.2f ms, minimal program %.2f ms "
-              "(medians of %d alternating runs)\n",
-              doorMedian * 1000, minimalMedian * 1000, runs);
-  std::printf("  ratio door / minimal: %.2f (goal: at most 1.7)\n", doorMedian / minimalMedian);
   std::printf("processor time while the caller waits %.0f s at the main menu: %.3f ms (goal: under 1 ms)\n",
               wait, (cpuAfter - cpuBefore) / 1e6);
   std::printf("private dirty memory at the menu: %ld kB (goal: at most 216 kB)\n", privateDirty);

@@ -135,6 +135,11 @@ ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
     const size_t eq = entry.find('=');
     if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
+  if (!options.lineVariable.empty()) {
+    env[options.lineVariable] = options.lineOnStdio ? "stdio"
+                                : options.lineAsFd3 ? "fd:3"
+                                                    : line_.slavePath();
+  }
   for (const auto& [key, value] : options.env) env[key] = value;
   if (!options.faketime.empty()) {
     const std::string library = FaketimeLibrary();

@@ -63,6 +63,9 @@ struct RunOptions {
   bool consolePty = false;   // standard input and output on a pseudo-terminal of their own
   bool lineOnStdio = false;  // standard input and output on the caller's line
   bool lineAsFd3 = false;    // the caller's line passed as descriptor 3
+  // The variable that names the caller's line for the program: the line's path, or "stdio"
+  // or "fd:3" with the two options above. Empty sets none.
+  std::string lineVariable = "CHARMWRIGHT_COM1";
   // libfaketime: FAKETIME's value ("@2026-12-22 12:00:00 x10"); empty runs the real clock.
   std::string faketime;
   // The console starts as a login terminal does (line editing, echo, signals) instead of
