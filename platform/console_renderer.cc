@@ -9,6 +9,9 @@ namespace {
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to ANSI order.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Unchanged cells between two changed ones that are sent rather than moved over.
+constexpr int kShortGap = 4;
+
 std::string MoveTo(int row, int col) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
 }
@@ -39,18 +42,26 @@ std::string ConsoleRenderer::Frame(const Screen& screen) {
   out += "\x1b[?25l";
   int atRow = -1, atCol = -1;  // where the terminal's cursor is after the last cell sent
   int attrFg = -1, attrBg = -1;
+  auto send = [&](const Cell& cell) {
+    if (cell.fg != attrFg || cell.bg != attrBg) {
+      out += AnsiAttribute(cell.fg, cell.bg);
+      attrFg = cell.fg;
+      attrBg = cell.bg;
+    }
+    out += Utf8ForCp437(cell.ch);
+  };
   for (int r = 1; r <= Screen::kRows; ++r) {
     for (int c = 1; c <= Screen::kCols; ++c) {
       const Cell& cell = screen.At(r, c);
       Cell& shown = (*drawn_)[r - 1][c - 1];
       if (!full && cell == shown) continue;
-      if (r != atRow || c != atCol) out += MoveTo(r, c);
-      if (cell.fg != attrFg || cell.bg != attrBg) {
-        out += AnsiAttribute(cell.fg, cell.bg);
-        attrFg = cell.fg;
-        attrBg = cell.bg;
+      if (r == atRow && c > atCol && c - atCol <= kShortGap) {
+        // A few unchanged cells cost less sent again than a cursor move.
+        for (int g = atCol; g < c; ++g) send(screen.At(r, g));
+      } else if (r != atRow || c != atCol) {
+        out += MoveTo(r, c);
       }
-      out += Utf8ForCp437(cell.ch);
+      send(cell);
       shown = cell;
       atRow = r;
       atCol = c + 1;  // past column 80 the next cell always moves explicitly

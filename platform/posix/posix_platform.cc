@@ -92,12 +92,12 @@ PosixPlatform::~PosixPlatform() { Restore(); }
 
 void PosixPlatform::Restore() {
   if (restored_) return;
-  restored_ = true;
   if (consoleOn_) {
-    Render();
+    Render();  // the last frame: what the program left on the screen stays visible
     const std::string bytes = ConsoleRenderer::Restore();
     WriteAllTo(STDOUT_FILENO, bytes.data(), bytes.size());
   }
+  restored_ = true;
   gRestore.consoleDrawn = 0;
   if (keyboardRaw_) ::tcsetattr(STDIN_FILENO, TCSANOW, &gRestore.keyboard);
   gRestore.keyboardSaved = 0;

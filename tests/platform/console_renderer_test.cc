@@ -41,6 +41,17 @@ TEST(ConsoleRenderer, ScreenContentNeverBecomesAControlSequence) {
   EXPECT_EQ(frame.find('\n'), std::string::npos);
 }
 
+TEST(ConsoleRenderer, AShortRunOfUnchangedCellsIsSentRatherThanMovedOver) {
+  Screen screen;
+  ConsoleRenderer renderer;
+  renderer.Frame(screen);
+  screen.Write("ab cd");  // the blank between the words is unchanged
+  screen.Locate(1, 20);
+  screen.Write("z");  // far away: reached by a cursor move
+  const std::string frame = renderer.Frame(screen);
+  EXPECT_NE(frame.find("\x1b[1;1H\x1b[0;37;40mab cd\x1b[1;20Hz"), std::string::npos);
+}
+
 TEST(ConsoleRenderer, LineDrawingCharactersAreUtf8) {
   Screen screen;
   screen.Write("\xC9\xCD\xBB\xBA\xC8\xBC\xC4\xDB");
