@@ -41,6 +41,19 @@ bool ReadInto(int fd, std::string& out) {
   return n < 0 && (errno == EAGAIN || errno == EINTR);
 }
 
+// Reads what is waiting on the pipe `fd` into `out`, and closes it (-1) at its end.
+void ReadPipeInto(int& fd, std::string& out) {
+  if (fd < 0) return;
+  char buffer[4096];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n > 0) {
+    out.append(buffer, static_cast<size_t>(n));
+  } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
 }  // namespace
 
 std::string BuiltProgram(const std::string& name) {
@@ -161,6 +174,10 @@ ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
   for (std::string& s : argStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
+  int errorPipe[2] = {-1, -1};
+  if (options.captureStderr && ::pipe2(errorPipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -174,7 +191,7 @@ ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
     if (options.lineOnStdio) in = out = line_.slave();
     ::dup2(in, 0);
     ::dup2(out, 1);
-    ::dup2(console_ ? console_->slave() : devnull, 2);
+    ::dup2(errorPipe[1] >= 0 ? errorPipe[1] : console_ ? console_->slave() : devnull, 2);
     if (options.lineAsFd3) ::dup2(line_.slave(), 3);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());
@@ -184,6 +201,11 @@ ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
   // that a hang-up (closing the master) is seen by the program alone.
   if (options.lineOnStdio || options.lineAsFd3) line_.CloseSlave();
   if (console_) console_->CloseSlave();
+  if (options.captureStderr) {
+    ::close(errorPipe[1]);
+    stderr_ = errorPipe[0];
+    ::fcntl(stderr_, F_SETFL, ::fcntl(stderr_, F_GETFL) | O_NONBLOCK);
+  }
 }
 
 ProgramRun::~ProgramRun() {
@@ -192,51 +214,63 @@ ProgramRun::~ProgramRun() {
     int status;
     ::waitpid(pid_, &status, 0);
   }
+  if (stderr_ >= 0) ::close(stderr_);
 }
 
 void ProgramRun::Drain(double seconds) {
-  pollfd fds[2];
+  pollfd fds[3];
   nfds_t count = 0;
   if (line_.master() >= 0) fds[count++] = {line_.master(), POLLIN, 0};
   if (console_ && console_->master() >= 0) fds[count++] = {console_->master(), POLLIN, 0};
+  if (stderr_ >= 0) fds[count++] = {stderr_, POLLIN, 0};
   if (count == 0) return;
   if (::poll(fds, count, static_cast<int>(seconds * 1000)) <= 0) return;
   for (nfds_t i = 0; i < count; ++i) {
     if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
     if (fds[i].fd == line_.master()) {
       ReadInto(line_.master(), lineOutput_);
+    } else if (fds[i].fd == stderr_) {
+      ReadPipeInto(stderr_, errorOutput_);
     } else {
       ReadInto(console_->master(), consoleOutput_);
     }
   }
 }
 
-bool ProgramRun::WaitForLine(std::string_view text, double seconds) {
+bool ProgramRun::WaitFor(std::string& output, std::string_view text, double seconds, size_t from) {
+  const auto arrived = [&] { return output.size() >= from && output.find(text, from) != std::string::npos; };
   const double end = Now() + seconds;
-  while (lineOutput_.find(text) == std::string::npos) {
+  while (!arrived()) {
     if (Now() >= end) return false;
     const bool running = Running();
     Drain(0.05);
-    if (!running && lineOutput_.find(text) == std::string::npos) {
+    if (!running && !arrived()) {
       Drain(0.05);
-      return lineOutput_.find(text) != std::string::npos;
+      return arrived();
     }
   }
   return true;
 }
 
-bool ProgramRun::WaitForConsole(std::string_view text, double seconds) {
-  const double end = Now() + seconds;
-  while (consoleOutput_.find(text) == std::string::npos) {
-    if (Now() >= end) return false;
-    const bool running = Running();
-    Drain(0.05);
-    if (!running && consoleOutput_.find(text) == std::string::npos) {
-      Drain(0.05);
-      return consoleOutput_.find(text) != std::string::npos;
+bool ProgramRun::WaitForLine(std::string_view text, double seconds, size_t from) {
+  return WaitFor(lineOutput_, text, seconds, from);
+}
+
+bool ProgramRun::WaitForConsole(std::string_view text, double seconds, size_t from) {
+  return WaitFor(consoleOutput_, text, seconds, from);
+}
+
+const std::string& ProgramRun::errorOutput() {
+  Drain(0);
+  // Once the program has ended, the rest of the pipe is there to be read.
+  if (!Running()) {
+    const double end = Now() + 5;
+    while (stderr_ >= 0 && Now() < end) {
+      pollfd p{stderr_, POLLIN, 0};
+      if (::poll(&p, 1, 100) > 0) ReadPipeInto(stderr_, errorOutput_);
     }
   }
-  return true;
+  return errorOutput_;
 }
 
 const std::string& ProgramRun::lineOutput() {

@@ -71,6 +71,9 @@ struct RunOptions {
   // The console starts as a login terminal does (line editing, echo, signals) instead of
   // raw, so that a test can tell whether the program hands it back as it found it.
   bool consoleCooked = false;
+  // Standard error into a pipe the test reads (errorOutput) instead of the console or
+  // /dev/null.
+  bool captureStderr = false;
 };
 
 class ProgramRun {
@@ -81,11 +84,15 @@ class ProgramRun {
   ProgramRun& operator=(const ProgramRun&) = delete;
 
   // Reads what the program sent on the caller's line until `text` has arrived (counting
-  // from the start of the run) or `seconds` have passed; returns whether it arrived.
-  bool WaitForLine(std::string_view text, double seconds = 10);
-  bool WaitForConsole(std::string_view text, double seconds = 10);
+  // from byte `from` of what the run sent) or `seconds` have passed; returns whether it
+  // arrived.
+  bool WaitForLine(std::string_view text, double seconds = 10, size_t from = 0);
+  bool WaitForConsole(std::string_view text, double seconds = 10, size_t from = 0);
   const std::string& lineOutput();
   const std::string& consoleOutput();
+  // What the program wrote on standard error so far (all of it once the program has ended).
+  // Only with RunOptions::captureStderr.
+  const std::string& errorOutput();
   void SendLine(std::string_view bytes);
   void SendConsole(std::string_view bytes);
   void HangUp();  // closes the caller's end of the line
@@ -103,10 +110,13 @@ class ProgramRun {
 
  private:
   void Drain(double seconds);
+  bool WaitFor(std::string& output, std::string_view text, double seconds, size_t from);
   Pty line_;
   std::optional<Pty> console_;
   std::string lineOutput_;
   std::string consoleOutput_;
+  int stderr_ = -1;  // the read end of the standard error pipe
+  std::string errorOutput_;
   pid_t pid_ = -1;
   std::optional<int> status_;
   termios consoleAtStart_{};
