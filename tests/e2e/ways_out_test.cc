@@ -1,0 +1,116 @@
+// The door's ways out other than a saved visit: back to the host from the main menu, a
+// caller who hangs up, the inactivity limit and the time limit. None of them saves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/e2e/door_session.h"
+
+namespace cw::test {
+namespace {
+
+using namespace ansi;
+
+const char kInactive[] = "No input in 5 minutes!  Returning to BBS.";
+
+// Where in the strength spell the caller stops answering.
+enum class Stop { kQuestion, kPotion, kBackAtTheMenu };
+
+// Walks to the cottage and casts the strength spell up to `stop`.
+::testing::AssertionResult CastStrengthUntil(DoorVisit& visit, Stop stop) {
+  if (auto cottage = WalkToCottage(visit); !cottage) return cottage;
+  visit.Type("S\r");
+  if (stop == Stop::kQuestion) return visit.Await("]o. ");
+  if (auto question = visit.Answer("]o. ", "Y"); !question) return question;
+  if (stop == Stop::kPotion) return visit.Await("<More>");
+  if (auto potion = visit.Answer("<More>", ""); !potion) return potion;
+  if (auto gain = visit.Answer("<More>", ""); !gain) return gain;
+  return visit.Await("]: ");
+}
+
+TEST(E2eWaysOut, ReturnAtTheMainMenuLeavesTheHostFilesAlone) {
+  for (const char* reply : {"R", "r"}) {
+    SCOPED_TRACE(reply);
+    HostNode node;
+    const std::map<std::string, std::string> before = node.Files();
+    DoorVisit visit(node);
+    ASSERT_TRUE(visit.Answer("  > ", reply));
+    EXPECT_EQ(visit.End(), 0);
+    EXPECT_EQ(Printable(visit.Unread()), Printable(reply + std::string("\r\n") + kReturnToHost));
+    // PLAYER.DAT and INFO.1 byte for byte, and no LOGNOW.TXT.
+    EXPECT_EQ(node.Files(), before);
+  }
+}
+
+struct HangUpCase {
+  const char* label;
+  Stop stop;  // where the caller hangs up
+  CallerLine line;
+};
+
+const HangUpCase kHangUpCases[] = {
+    {"COM1, at the spell's question", Stop::kQuestion, CallerLine::kCom1},
+    {"COM1, at <More> after the potion, before the gain", Stop::kPotion, CallerLine::kCom1},
+    {"stdio, at <More> after the potion", Stop::kPotion, CallerLine::kStdio},
+    {"fd:3, at the spell's question", Stop::kQuestion, CallerLine::kFd3},
+};
+
+TEST(E2eWaysOut, CallerHangingUpInASpellEndsTheDoorAtOnceWithNothingSaved) {
+  for (const HangUpCase& c : kHangUpCases) {
+    SCOPED_TRACE(c.label);
+    HostNode node({"--player", "name=`2Sir `0Bob,charm=10"});
+    std::map<std::string, std::string> expected = node.Files();
+    DoorVisit visit(node, {c.line, kFastClock});
+    ASSERT_TRUE(CastStrengthUntil(visit, c.stop));
+    const auto hungUp = std::chrono::steady_clock::now();
+    visit.run().HangUp();
+    EXPECT_EQ(visit.End(), 4);
+    EXPECT_LT(std::chrono::steady_clock::now() - hungUp, std::chrono::seconds(2));
+    expected["LORD/LOGNOW.TXT"] = NewsEntry("Sir Bob");
+    EXPECT_EQ(node.Files(), expected);
+  }
+}
+
+TEST(E2eWaysOut, InactivityAfterASpellEndsTheDoorWithNothingSaved) {
+  HostNode node({"--player", "name=`2Sir `0Bob,charm=10"});
+  std::map<std::string, std::string> expected = node.Files();
+  DoorVisit visit(node);
+  ASSERT_TRUE(CastStrengthUntil(visit, Stop::kBackAtTheMenu));
+  EXPECT_EQ(visit.End(), 3);
+  EXPECT_EQ(Printable(visit.Unread()), Printable(kInactive + std::string("\r\n")));
+  expected["LORD/LOGNOW.TXT"] = NewsEntry("Sir Bob");
+  EXPECT_EQ(node.Files(), expected);
+}
+
+struct TimeLimitCase {
+  const char* minutes;  // in the drop file
+  std::string start;    // what the caller receives first
+  std::string end;      // and last
+};
+
+const TimeLimitCase kTimeLimitCases[] = {
+    // The limit falls a minute before the host's allowance ends, while the caller sits at
+    // the menu; the inactivity message is the next output, and it comes again in bright red.
+    {"2", "\f\r\n** You have 1 minutes remaining! **\n\a\f\r\n",
+     kInactive + std::string("\r\n") + kBrightRed + kInactive + "TIME LIMIT EXCEEDED!\r"},
+    // Already past at the start: the first output, the form feed, is the one repeated.
+    {"0", "\f\r\n" + kBrightRed + "\fTIME LIMIT EXCEEDED!\r",
+     "\f\r\n" + kBrightRed + "\fTIME LIMIT EXCEEDED!\r"},
+};
+
+TEST(E2eWaysOut, TimeLimitEndsTheDoorAtTheNextOutputWithNothingSaved) {
+  for (const TimeLimitCase& c : kTimeLimitCases) {
+    SCOPED_TRACE(c.minutes);
+    HostNode node({"--minutes", c.minutes});
+    const std::map<std::string, std::string> before = node.Files();
+    DoorVisit visit(node);
+    EXPECT_EQ(visit.End(), 5);
+    const std::string& got = visit.Received();
+    EXPECT_TRUE(got.starts_with(c.start)) << Printable(got);
+    EXPECT_TRUE(got.ends_with(c.end)) << Printable(got);
+    EXPECT_EQ(node.Files(), before);
+  }
+}
+
+}  // namespace
+}  // namespace cw::test
