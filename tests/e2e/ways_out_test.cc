@@ -83,6 +83,8 @@ TEST(E2eWaysOut, InactivityAfterASpellEndsTheDoorWithNothingSaved) {
 }
 
 struct TimeLimitCase {
+  const char* name;
+  std::string clock;
   const char* minutes;  // in the drop file
   std::string start;    // what the caller receives first
   std::string end;      // and last
@@ -91,26 +93,38 @@ struct TimeLimitCase {
 const TimeLimitCase kTimeLimitCases[] = {
     // The limit falls a minute before the host's allowance ends, while the caller sits at
     // the menu; the inactivity message is the next output, and it comes again in bright red.
-    {"2", "\f\r\n** You have 1 minutes remaining! **\n\a\f\r\n",
+    {"SitsAtTheMenu", kFastClock, "2", "\f\r\n** You have 1 minutes remaining! **\n\a\f\r\n",
+     kInactive + std::string("\r\n") + kBrightRed + kInactive + "TIME LIMIT EXCEEDED!\r"},
+    // Both limits count on across midnight.
+    {"SitsAtTheMenuAcrossMidnight", "@2026-12-22 23:59:58 x60", "2",
+     "\f\r\n** You have 1 minutes remaining! **\n\a\f\r\n",
      kInactive + std::string("\r\n") + kBrightRed + kInactive + "TIME LIMIT EXCEEDED!\r"},
     // Already past at the start: the first output, the form feed, is the one repeated.
-    {"0", "\f\r\n" + kBrightRed + "\fTIME LIMIT EXCEEDED!\r",
+    {"PastAtTheStart", kFastClock, "0", "\f\r\n" + kBrightRed + "\fTIME LIMIT EXCEEDED!\r",
      "\f\r\n" + kBrightRed + "\fTIME LIMIT EXCEEDED!\r"},
 };
 
-TEST(E2eWaysOut, TimeLimitEndsTheDoorAtTheNextOutputWithNothingSaved) {
-  for (const TimeLimitCase& c : kTimeLimitCases) {
-    SCOPED_TRACE(c.minutes);
-    HostNode node({"--minutes", c.minutes});
-    const std::map<std::string, std::string> before = node.Files();
-    DoorVisit visit(node);
-    EXPECT_EQ(visit.End(), 5);
-    const std::string& got = visit.Received();
-    EXPECT_TRUE(got.starts_with(c.start)) << Printable(got);
-    EXPECT_TRUE(got.ends_with(c.end)) << Printable(got);
-    EXPECT_EQ(node.Files(), before);
-  }
+void PrintTo(const TimeLimitCase& c, std::ostream* out) {
+  *out << c.name;
 }
+
+// Each case waits out the inactivity limit: they run side by side.
+class E2eTimeLimit : public ::testing::TestWithParam<TimeLimitCase> {};
+
+TEST_P(E2eTimeLimit, EndsTheDoorAtTheNextOutputWithNothingSaved) {
+  const TimeLimitCase& c = GetParam();
+  HostNode node({"--minutes", c.minutes});
+  const std::map<std::string, std::string> before = node.Files();
+  DoorVisit visit(node, {CallerLine::kCom1, c.clock});
+  EXPECT_EQ(visit.End(), 5);
+  const std::string& got = visit.Received();
+  EXPECT_TRUE(got.starts_with(c.start)) << Printable(got);
+  EXPECT_TRUE(got.ends_with(c.end)) << Printable(got);
+  EXPECT_EQ(node.Files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(DropFileMinutes, E2eTimeLimit, ::testing::ValuesIn(kTimeLimitCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace cw::test
