@@ -238,7 +238,9 @@ void ProgramRun::Drain(double seconds) {
 }
 
 bool ProgramRun::WaitFor(std::string& output, std::string_view text, double seconds, size_t from) {
-  const auto arrived = [&] { return output.size() >= from && output.find(text, from) != std::string::npos; };
+  const auto arrived = [&] {
+    return output.size() >= from && output.find(text, from) != std::string::npos;
+  };
   const double end = Now() + seconds;
   while (!arrived()) {
     if (Now() >= end) return false;
