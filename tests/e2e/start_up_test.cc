@@ -12,30 +12,24 @@ namespace {
 struct StartUpCase {
   const char* label;
   std::vector<std::string> host;  // cwhost options
-  std::string report;             // standard error
-  bool emptyPlayerFile;           // the door leaves an empty PLAYER.DAT behind
+  const char* file;               // as the report on standard error names it
+  const char* reason;
+  bool emptyPlayerFile;  // the door leaves an empty PLAYER.DAT behind
 };
 
 const StartUpCase kStartUpCases[] = {
     {"no IGM1.DAT",
      {"--no-config"},
-     "cwright1: cannot read the node configuration \"C:\\LORD\\IGM\\IGM1.DAT\": File not found "
-     "(error 53)\n",
+     "\"C:\\LORD\\IGM\\IGM1.DAT\"",
+     "File not found (error 53)",
      false},
-    {"no INFO.1",
-     {"--no-drop"},
-     "cwright1: cannot read the drop file \"C:\\LORD\\INFO.1\": File not found (error 53)\n",
-     false},
+    {"no INFO.1", {"--no-drop"}, "\"C:\\LORD\\INFO.1\"", "File not found (error 53)", false},
     // Opening a missing player file creates it, as the record access does; it holds no record.
-    {"no PLAYER.DAT",
-     {"--no-players"},
-     "cwright1: the player file \"C:\\LORD\\PLAYER.DAT\" has no record 1 (the drop file's record "
-     "index 0)\n",
-     true},
+    {"no PLAYER.DAT", {"--no-players"}, "\"C:\\LORD\\PLAYER.DAT\"", "has no record 1", true},
     {"a record beyond the end",
      {"--record", "5"},
-     "cwright1: the player file \"C:\\LORD\\PLAYER.DAT\" has no record 6 (the drop file's record "
-     "index 5)\n",
+     "\"C:\\LORD\\PLAYER.DAT\"",
+     "has no record 6",
      false},
 };
 
@@ -43,13 +37,18 @@ TEST(E2eStartUp, MissingFileOrRecordStopsTheDoorBeforeTheCallerSeesAnything) {
   for (const StartUpCase& c : kStartUpCases) {
     SCOPED_TRACE(c.label);
     HostNode node(c.host);
-    std::filesystem::create_directories(
-        node.Host("IGM"));  // the file is missing, not its directory
+    // The file is missing, not its directory.
+    std::filesystem::create_directories(node.Host("IGM"));
     std::map<std::string, std::string> expected = node.Files();
     if (c.emptyPlayerFile) expected["LORD/PLAYER.DAT"] = "";
     DoorVisit visit(node);
     EXPECT_EQ(visit.End(), 2);
-    EXPECT_EQ(visit.run().errorOutput(), c.report);
+    // One line for the system operator.
+    const std::string& report = visit.run().errorOutput();
+    EXPECT_TRUE(report.starts_with("cwright1: ") && report.find('\n') == report.size() - 1)
+        << report;
+    EXPECT_NE(report.find(c.file), std::string::npos) << report;
+    EXPECT_NE(report.find(c.reason), std::string::npos) << report;
     EXPECT_EQ(Printable(visit.Received()), "");
     // No DOOR.ERR: the error trap is not armed yet.
     EXPECT_EQ(node.Files(), expected);

@@ -16,7 +16,7 @@ const char kCreditsText[] = "rebuilt for Linux nodes from its classic design.";
 
 struct TitleCase {
   const char* label;
-  std::vector<std::string> host;  // cwhost options
+  std::vector<std::string> host;  // cwhost options for the drop file
   bool sequences;                 // the ANSI colour table is loaded
   bool ansiEnabled;               // the screen says ANSI ENABLED
   const char* minutes;            // as the title shows them
@@ -62,34 +62,36 @@ std::string ExpectedTitle(const TitleCase& c) {
 }
 
 const TitleCase kTitleCases[] = {
-    {"ANSI 3",
-     {"--ansi", "3", "--ansi-requested", "yes", "--player", "gold=0"},
-     true,
-     true,
-     "29",
-     "0"},
-    {"ANSI 0 and NO",
-     {"--ansi", "0", "--ansi-requested", "no", "--minutes", "45", "--player", "gold=2147483647"},
-     false,
-     false,
-     "44",
-     "2147483647"},
+    {.label = "ANSI 3",
+     .host = {"--ansi", "3", "--ansi-requested", "yes"},
+     .sequences = true,
+     .ansiEnabled = true,
+     .minutes = "29",
+     .gold = "0"},
+    {.label = "ANSI 0 and NO",
+     .host = {"--ansi", "0", "--ansi-requested", "no", "--minutes", "45"},
+     .sequences = false,
+     .ansiEnabled = false,
+     .minutes = "44",
+     .gold = "2147483647"},
     // Requested ANSI colours the caller's screen, but the title goes by line 2 alone.
-    {"ANSI 0 and YES",
-     {"--ansi", "0", "--ansi-requested", "yes", "--player", "gold=7"},
-     true,
-     false,
-     "29",
-     "7"},
+    {.label = "ANSI 0 and YES",
+     .host = {"--ansi", "0", "--ansi-requested", "yes"},
+     .sequences = true,
+     .ansiEnabled = false,
+     .minutes = "29",
+     .gold = "7"},
 };
 
 TEST(E2eTitleScreen, CallerReceivesTheTitleAndMenuByteForByte) {
   for (const TitleCase& c : kTitleCases) {
     SCOPED_TRACE(c.label);
     std::vector<std::string> host = c.host;
-    // The gold comes with the case; the rest of the player is the same in every case.
-    host.back() = "name=`2Sir `0Bob,weapon=  Long Sword,armour=Chain Mail," + host.back();
+    host.push_back("--player");
+    host.push_back(std::string("name=`2Sir `0Bob,weapon=  Long Sword,armour=Chain Mail,gold=") +
+                   c.gold);
     HostNode node(host);
+    // Frozen, so that the minutes shown are those of the drop file less one.
     DoorVisit visit(node, {CallerLine::kCom1, kEvenSecond});
     ASSERT_TRUE(visit.Await("  > "));
     EXPECT_EQ(Printable(visit.Received()), Printable(ExpectedTitle(c)));
