@@ -49,6 +49,9 @@ class PosixLine {
   void MarkHungUp() { hungUp_ = true; }
   // Puts a terminal line's own settings back (for lines the launching program lent us).
   void RestoreSettings();
+  // The settings RestoreSettings puts back, and the descriptor they belong to.
+  const std::optional<termios>& savedSettings() const { return savedSettings_; }
+  int terminalFd() const { return readFd_; }
 
  private:
   bool FillBuffer();

@@ -24,6 +24,9 @@ namespace {
 struct SignalRestore {
   volatile sig_atomic_t keyboardSaved = 0;
   termios keyboard;
+  volatile sig_atomic_t lineSaved = 0;  // a terminal lent as the caller's line
+  int lineFd = -1;
+  termios line;
   volatile sig_atomic_t consoleDrawn = 0;
   char bytes[64];
   size_t length = 0;
@@ -51,6 +54,7 @@ void WriteAllTo(int fd, const char* data, size_t size) {
 void OnEndingSignal(int sig) {
   if (gRestore.consoleDrawn) WriteAllTo(STDOUT_FILENO, gRestore.bytes, gRestore.length);
   if (gRestore.keyboardSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gRestore.keyboard);
+  if (gRestore.lineSaved) ::tcsetattr(gRestore.lineFd, TCSANOW, &gRestore.line);
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -102,6 +106,7 @@ void PosixPlatform::Restore() {
   if (keyboardRaw_) ::tcsetattr(STDIN_FILENO, TCSANOW, &gRestore.keyboard);
   gRestore.keyboardSaved = 0;
   keyboardRaw_ = false;
+  gRestore.lineSaved = 0;
   line_.RestoreSettings();
 }
 
@@ -243,6 +248,11 @@ Wake PosixPlatform::WaitForInput(std::optional<double> timeout) {
 void PosixPlatform::OpenLine(int comPort, int64_t speed) {
   line_.Open(comPort, speed);
   linePort_ = comPort;
+  if (line_.savedSettings()) {
+    gRestore.line = *line_.savedSettings();
+    gRestore.lineFd = line_.terminalFd();
+    gRestore.lineSaved = 1;
+  }
   // The caller's own line is never the local screen or keyboard.
   if (line_.Is(STDOUT_FILENO)) consoleOn_ = speakerOn_ = false;
   if (line_.Is(STDIN_FILENO)) keyboardOn_ = false;

@@ -20,6 +20,9 @@ RunOptions DoorRunOptions(const HostNode& node, const DoorOptions& options) {
   run.lineAsFd3 = options.line == CallerLine::kFd3;
   run.consolePty = options.line == CallerLine::kLocalConsole;
   run.consoleCooked = run.consolePty;
+  // A terminal lent as the line starts cooked, as a BBS's would, so that a test can tell
+  // whether the door gives it back as it found it.
+  run.lineCooked = run.lineOnStdio || run.lineAsFd3;
   return run;
 }
 

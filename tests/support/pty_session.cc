@@ -54,6 +54,30 @@ void ReadPipeInto(int& fd, std::string& out) {
   }
 }
 
+// A terminal's settings as the program finds them: raw, or cooked as a login terminal is
+// (line editing, echo, signals).
+termios StartSettings(int fd, bool cooked) {
+  termios settings;
+  ::tcgetattr(fd, &settings);
+  if (cooked) {
+    settings.c_iflag |= ICRNL | IXON;
+    settings.c_oflag |= OPOST | ONLCR;
+    settings.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+    ::tcsetattr(fd, TCSANOW, &settings);
+    ::tcgetattr(fd, &settings);
+  }
+  return settings;
+}
+
+// A pseudo-terminal's master reports the settings of its slave side.
+termios SettingsOf(int master, const char* what) {
+  termios settings{};
+  if (master < 0 || ::tcgetattr(master, &settings) != 0) {
+    throw std::runtime_error(std::string("no ") + what + " to read the settings of");
+  }
+  return settings;
+}
+
 }  // namespace
 
 std::string BuiltProgram(const std::string& name) {
@@ -131,17 +155,9 @@ std::string FaketimeLibrary() {
 ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
   if (options.consolePty) {
     console_.emplace();
-    termios settings;
-    ::tcgetattr(console_->slave(), &settings);
-    if (options.consoleCooked) {
-      settings.c_iflag |= ICRNL | IXON;
-      settings.c_oflag |= OPOST | ONLCR;
-      settings.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
-      ::tcsetattr(console_->slave(), TCSANOW, &settings);
-      ::tcgetattr(console_->slave(), &settings);
-    }
-    consoleAtStart_ = settings;
+    consoleAtStart_ = StartSettings(console_->slave(), options.consoleCooked);
   }
+  lineAtStart_ = StartSettings(line_.slave(), options.lineCooked);
   std::map<std::string, std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -303,13 +319,10 @@ void ProgramRun::HangUp() {
 }
 
 termios ProgramRun::ConsoleSettings() const {
-  // A pseudo-terminal's master reports the settings of its slave side.
-  termios settings{};
-  if (!console_ || ::tcgetattr(console_->master(), &settings) != 0) {
-    throw std::runtime_error("no console to read the settings of");
-  }
-  return settings;
+  return SettingsOf(console_ ? console_->master() : -1, "console");
 }
+
+termios ProgramRun::LineSettings() const { return SettingsOf(line_.master(), "line"); }
 
 bool SameTerminalSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&

@@ -71,6 +71,8 @@ struct RunOptions {
   // The console starts as a login terminal does (line editing, echo, signals) instead of
   // raw, so that a test can tell whether the program hands it back as it found it.
   bool consoleCooked = false;
+  // The same for the caller's line, for lines the program is lent (stdio, fd:3).
+  bool lineCooked = false;
   // Standard error into a pipe the test reads (errorOutput) instead of the console or
   // /dev/null.
   bool captureStderr = false;
@@ -106,6 +108,8 @@ class ProgramRun {
   // the program ended: as it left them). Only with RunOptions::consolePty.
   const termios& consoleSettingsAtStart() const { return consoleAtStart_; }
   termios ConsoleSettings() const;
+  const termios& lineSettingsAtStart() const { return lineAtStart_; }
+  termios LineSettings() const;
   Pty& line() { return line_; }
 
  private:
@@ -120,6 +124,7 @@ class ProgramRun {
   pid_t pid_ = -1;
   std::optional<int> status_;
   termios consoleAtStart_{};
+  termios lineAtStart_{};
 };
 
 // Whether two terminal settings agree in their modes, control characters and speeds.
