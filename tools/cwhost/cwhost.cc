@@ -125,7 +125,7 @@ int Create(PosixFileSystem& files, Options& options) {
     } else if (option == "--irq") {
       setup.irq = options.Value(option);
     } else if (option == "--player") {
-      setup.players.push_back(ParsePlayerSpec(options.Value(option)));
+      setup.players.push_back(ParsePlayerOption(options.Value(option)));
       playersGiven = true;
     } else if (option == "--players") {
       const std::string file = options.Value(option);

@@ -134,13 +134,13 @@ void SetPlayerField(PlayerRecord& record, std::string_view name, std::string_vie
   }
 }
 
-PlayerRecord ParsePlayerSpec(std::string_view spec) {
+PlayerRecord ParsePlayerOption(std::string_view fields) {
   PlayerRecord record = DefaultPlayer();
   size_t start = 0;
-  while (start <= spec.size()) {
-    size_t comma = spec.find(',', start);
-    if (comma == std::string_view::npos) comma = spec.size();
-    const std::string_view field = spec.substr(start, comma - start);
+  while (start <= fields.size()) {
+    size_t comma = fields.find(',', start);
+    if (comma == std::string_view::npos) comma = fields.size();
+    const std::string_view field = fields.substr(start, comma - start);
     if (!Trim(field).empty()) {
       const auto [name, value] = SplitField(field);
       SetPlayerField(record, name, value);

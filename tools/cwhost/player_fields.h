@@ -22,7 +22,7 @@ PlayerRecord DefaultPlayer();
 void SetPlayerField(PlayerRecord& record, std::string_view name, std::string_view value);
 
 // "name=`2Sir Bob,level=3": fields separated by commas, each NAME=VALUE.
-PlayerRecord ParsePlayerSpec(std::string_view spec);
+PlayerRecord ParsePlayerOption(std::string_view fields);
 
 // A description file: one NAME=VALUE a line, players separated by blank lines, lines that
 // begin with # ignored. A value is the rest of its line, commas and blanks included.
