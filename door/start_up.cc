@@ -1,6 +1,5 @@
 #include "door/start_up.h"
 
-#include <cmath>
 #include <new>
 
 #include "door/adventure/adventure.h"
@@ -80,7 +79,7 @@ void StartUpRead(const char* what, Read&& read) {
   }
   SetUpPort(t, PortSettings{host.drop.comPort, host.drop.baudRate, host.drop.lockedBaudRate,
                             host.drop.ansiEnabled, host.drop.ansiRequested});
-  s.EndTime = static_cast<int32_t>(std::nearbyint(TimeOfDay(t) + 60.0 * (host.drop.minutesLeft - 1)));
+  s.EndTime = static_cast<int32_t>(RoundHalfEven(TimeOfDay(t) + 60.0 * (host.drop.minutesLeft - 1)));
   s.EndTimeSet = true;
 
   // What the status bar shows.

@@ -1,6 +1,5 @@
 #include "platform/basic_text.h"
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -71,8 +70,28 @@ double NumericValue(std::string_view text) {
   return negative ? -value : value;
 }
 
+namespace {
+// Beyond 2^52 every double is a whole number already.
+constexpr double kAllWhole = 4503599627370496.0;
+}  // namespace
+
+double FloorValue(double x) {
+  if (!(x > -kAllWhole && x < kAllWhole)) return x;  // whole already, or not a number
+  const double truncated = static_cast<double>(static_cast<int64_t>(x));
+  return truncated > x ? truncated - 1 : truncated;
+}
+
+double RoundHalfEven(double x) {
+  if (!(x > -kAllWhole && x < kAllWhole)) return x;
+  const double below = FloorValue(x);
+  const double fraction = x - below;
+  if (fraction < 0.5) return below;
+  if (fraction > 0.5) return below + 1;
+  return static_cast<int64_t>(below) % 2 == 0 ? below : below + 1;
+}
+
 int64_t WholeNumberValue(std::string_view text, int64_t low, int64_t high) {
-  const double rounded = std::nearbyint(NumericValue(text));
+  const double rounded = RoundHalfEven(NumericValue(text));
   if (!(rounded >= static_cast<double>(low))) return low;  // also catches NaN
   if (rounded >= static_cast<double>(high)) return high;
   return static_cast<int64_t>(rounded);

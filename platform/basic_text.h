@@ -23,6 +23,12 @@ std::string FixedWidth(std::string_view text, size_t width);
 // and an optional fraction; anything that does not begin like that reads as 0.
 double NumericValue(std::string_view text);
 
+// The largest whole number not above `x`, and `x` rounded to the nearest whole number with
+// halves to even (as BASIC rounds). Done here rather than by the maths library, which the
+// programs then need not load.
+double FloorValue(double x);
+double RoundHalfEven(double x);
+
 // NumericValue rounded to the nearest whole number (halves to even) and clamped into
 // [low, high], so that a value too large for its field never wraps around.
 int64_t WholeNumberValue(std::string_view text, int64_t low, int64_t high);

@@ -1,7 +1,8 @@
 #include "platform/clock.h"
 
-#include <cmath>
 #include <cstdio>
+
+#include "platform/basic_text.h"
 
 namespace cw {
 
@@ -33,14 +34,14 @@ int64_t DayNumber(const LocalTime& t) {
 }
 
 LocalTime LocalTimeFromSeconds(double seconds) {
-  const double whole = std::floor(seconds);
-  int64_t days = static_cast<int64_t>(std::floor(whole / 86400));
+  const double whole = FloorValue(seconds);
+  int64_t days = static_cast<int64_t>(FloorValue(whole / 86400));
   int64_t rest = static_cast<int64_t>(whole) - days * 86400;
   LocalTime t;
   t.hour = static_cast<int>(rest / 3600);
   t.minute = static_cast<int>(rest / 60 % 60);
   t.second = static_cast<int>(rest % 60);
-  t.microsecond = static_cast<int>(std::lround((seconds - whole) * 1e6));
+  t.microsecond = static_cast<int>((seconds - whole) * 1e6 + 0.5);
   if (t.microsecond >= 1000000) t.microsecond = 999999;
   // Howard Hinnant's civil_from_days.
   days += 719468;

@@ -1,7 +1,8 @@
 #include "door/adventure/random_draw.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "platform/basic_text.h"
 
 namespace cw {
 
@@ -23,8 +24,10 @@ int32_t KindFactor(int16_t kind) {
 }  // namespace
 
 void SeedRandom(AdventureState& s, double seed) {
-  const double micros = std::isfinite(seed) ? std::fmod(std::round(seed * 1e6), 4294967296.0) : 0;
-  s.Random.seed(static_cast<uint32_t>(micros < 0 ? micros + 4294967296.0 : micros));
+  // The whole microseconds, modulo 2^32; 0 for a value that is not a number or too large.
+  const double micros = RoundHalfEven(seed * 1e6);
+  const bool usable = micros > -9e18 && micros < 9e18;
+  s.Random.seed(usable ? static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(micros))) : 0u);
 }
 
 double NextRandom(AdventureState& s) {
@@ -40,7 +43,7 @@ int32_t DrawAmount(Adventure& a, int16_t kind) {
     const LocalTime now = a.terminal.platform.Now();
     a.state.Random.seed(static_cast<uint32_t>(now.second));
     const double v = level * factor * NextRandom(a.state);
-    const auto result = static_cast<int32_t>(std::nearbyint(v));
+    const auto result = static_cast<int32_t>(RoundHalfEven(v));
     if (result > 0) return result;
     // The same second would seed the same draw: wait for the clock's next second.
     a.terminal.platform.Sleep(1.0 - now.microsecond / 1e6);

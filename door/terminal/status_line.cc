@@ -1,6 +1,5 @@
 #include "door/terminal/status_line.h"
 
-#include <cmath>
 
 #include "door/terminal/port.h"
 #include "door/terminal/send_text.h"
@@ -15,7 +14,7 @@ constexpr int kTimeColumn = 67;
 
 int32_t MinutesLeft(Terminal& t) {
   const int32_t left = t.state.EndTime - TimeOfDay(t);
-  return static_cast<int32_t>(std::floor(left / 60.0));
+  return left / 60 - (left % 60 < 0 ? 1 : 0);  // rounded down, also below 0
 }
 
 std::string MinutesLeftText(Terminal& t) { return SignedNumberText(MinutesLeft(t)); }

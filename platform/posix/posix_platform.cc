@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 
+#include "platform/basic_text.h"
 #include "platform/uart.h"
 
 namespace cw {
@@ -64,7 +64,7 @@ void OnResize(int) { gRestore.resized = 1; }
 int TimeoutMillis(std::optional<double> timeout) {
   if (!timeout) return -1;
   if (*timeout <= 0) return 0;
-  const double ms = std::ceil(*timeout * 1000.0);
+  const double ms = -FloorValue(-*timeout * 1000.0);  // rounded up: never wake early
   return ms > 86400000.0 ? 86400000 : static_cast<int>(ms);
 }
 
@@ -160,7 +160,8 @@ LocalTime PosixPlatform::Now() {
 void PosixPlatform::Sleep(double seconds) {
   Render();
   if (!(seconds > 0)) return;
-  timespec left{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
+  const double whole = FloorValue(seconds);
+  timespec left{static_cast<time_t>(whole), static_cast<long>((seconds - whole) * 1e9)};
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }

@@ -38,6 +38,18 @@ TEST(WholeNumberValue, RoundsHalvesToEvenAndClampsToTheField) {
   EXPECT_EQ(WholeNumberValue(std::string(400, '9'), 0, 100), 100);
 }
 
+TEST(Rounding, FloorsAndRoundsHalvesToEvenLikeBasic) {
+  struct Case {
+    double x, floor, rounded;
+  } cases[] = {{2.5, 2, 2},     {3.5, 3, 4},    {-2.5, -3, -2}, {-3.5, -4, -4}, {2.49, 2, 2},
+               {-0.2, -1, -0},  {7, 7, 7},      {-7, -7, -7},   {0.5, 0, 0},    {1.5, 1, 2},
+               {1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}};
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(FloorValue(c.x), c.floor) << c.x;
+    EXPECT_DOUBLE_EQ(RoundHalfEven(c.x), c.rounded) << c.x;
+  }
+}
+
 TEST(NumberText, WritesDecimalWithAndWithoutTheBlank) {
   EXPECT_EQ(NumberText(29), "29");
   EXPECT_EQ(NumberText(-2), "-2");
