@@ -158,7 +158,7 @@ std::string PosixFileSystem::ReadFile(std::string_view path) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      Fail(errno == EISDIR ? EISDIR : errno, subject);
+      Fail(errno, subject);
     }
     if (n == 0) break;
     content.append(buffer, static_cast<size_t>(n));

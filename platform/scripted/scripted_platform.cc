@@ -116,7 +116,6 @@ void ScriptedPlatform::OpenLine(int comPort, int64_t speed) {
   }
   if (comPort < 1 || comPort > 4) throw RuntimeError(kDeviceUnavailable, "COM" + std::to_string(comPort));
   lineOpen_ = true;
-  lineEverOpened_ = true;
   openedPort_ = comPort;
   openedSpeed_ = speed;
 }
@@ -157,7 +156,7 @@ void ScriptedPlatform::WriteToLine(std::string_view bytes) {
 
 uint8_t ScriptedPlatform::PortIn(uint16_t address) {
   const int port = ComPortForAddress(address);
-  if (port == 0 || port != openedPort_ || !lineEverOpened_) return 0;
+  if (port == 0 || port != openedPort_) return 0;  // no port has been opened there
   if (address == UartForComPort(port).modemStatus) return ModemStatus();
   portLog_.push_back("in " + Hex(address));
   return modemControl_;

@@ -114,7 +114,6 @@ class ScriptedPlatform : public Platform {
   long hangUpAfter_ = -1;
   std::string sent_;
   bool lineOpen_ = false;
-  bool lineEverOpened_ = false;
   int openedPort_ = 0;
   int64_t openedSpeed_ = 0;
   int openFailure_ = 0;
