@@ -102,8 +102,10 @@ int main(int argc, char** argv) {
   double wait = 60;
   bool startUpOnly = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) wait = std::max(1.0, std::atof(argv[++i]));
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc)
+      wait = std::max(1.0, std::atof(argv[++i]));
     if (std::strcmp(argv[i], "--start-up-only") == 0) startUpOnly = true;
   }
   const std::string door = cw::test::BuiltProgram("cwright1");
@@ -112,8 +114,17 @@ int main(int argc, char** argv) {
   const std::map<std::string, std::string> env = {{"CHARMWRIGHT_DRIVE_C", dir.path()}};
   {
     RunOptions options;
-    options.args = {"create", "--node", "1", "--com", "1", "--baud", "19200",
-                    "--minutes", "30", "--player", "name=`2Bench Mark,level=3"};
+    options.args = {"create",
+                    "--node",
+                    "1",
+                    "--com",
+                    "1",
+                    "--baud",
+                    "19200",
+                    "--minutes",
+                    "30",
+                    "--player",
+                    "name=`2Bench Mark,level=3"};
     options.env = env;
     ProgramRun host(cw::test::BuiltProgram("cwhost"), options);
     if (host.Wait() != 0) {
@@ -128,9 +139,10 @@ int main(int argc, char** argv) {
     minimalTimes.push_back(TimeToFirstByte({minimal}, dir.path(), dir.path()));
   }
   const double doorMedian = Median(doorTimes), minimalMedian = Median(minimalTimes);
-  std::printf("start-up to the first byte on the line: door %.2f ms, minimal program %.2f ms "
-              "(medians of %d alternating runs)\n",
-              doorMedian * 1000, minimalMedian * 1000, runs);
+  std::printf(
+      "start-up to the first byte on the line: door %.2f ms, minimal program %.2f ms "
+      "(medians of %d alternating runs)\n",
+      doorMedian * 1000, minimalMedian * 1000, runs);
   std::printf("  ratio door / minimal: %.2f (goal: at most 1.7)\n", doorMedian / minimalMedian);
   std::fflush(stdout);
   if (startUpOnly) return 0;
@@ -147,15 +159,17 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the frame settle
   const double cpuBefore = CpuNanoseconds(visit.pid());
   const double waitStart = Seconds();
-  while (Seconds() - waitStart < wait) visit.WaitForLine("never sent", wait - (Seconds() - waitStart));
+  while (Seconds() - waitStart < wait)
+    visit.WaitForLine("never sent", wait - (Seconds() - waitStart));
   const double cpuAfter = CpuNanoseconds(visit.pid());
   const long privateDirty = ProcField(visit.pid(), "smaps_rollup", "Private_Dirty:");
   const long peakResident = ProcField(visit.pid(), "status", "VmHWM:");
   visit.SendLine("R\r");
   const int status = visit.Wait(10);
 
-  std::printf("processor time while the caller waits %.0f s at the main menu: %.3f ms (goal: under 1 ms)\n",
-              wait, (cpuAfter - cpuBefore) / 1e6);
+  std::printf(
+      "processor time while the caller waits %.0f s at the main menu: %.3f ms (goal: under 1 ms)\n",
+      wait, (cpuAfter - cpuBefore) / 1e6);
   std::printf("private dirty memory at the menu: %ld kB (goal: at most 216 kB)\n", privateDirty);
   std::printf("peak resident memory: %.2f MiB (goal: under 4 MiB)\n", peakResident / 1024.0);
   std::printf("the visit ended with status %d\n", status);

@@ -59,15 +59,18 @@ void StartUpRead(const char* what, Read&& read) {
     throw ProgramEnd{ExitRow::kInvalidCommandLine};
   }
 
-  StartUpRead("the node configuration", [&] { ReadNodeConfig(files, host.config, s.ConfigFileName); });
+  StartUpRead("the node configuration",
+              [&] { ReadNodeConfig(files, host.config, s.ConfigFileName); });
   StartUpRead("the drop file", [&] { AccessDropFile(files, host, 0, s.NodeNumber, 0); });
-  s.PlayerFileName = FixedWidth(TrimRight(host.config.hostDir) + "PLAYER.DAT", kPlayerFileNameWidth);
+  s.PlayerFileName =
+      FixedWidth(TrimRight(host.config.hostDir) + "PLAYER.DAT", kPlayerFileNameWidth);
   int16_t status = kRecordDone;
   StartUpRead("the player file", [&] { status = AccessPlayerRecord(files, host, 2); });
   if (status != kRecordDone) {
-    throw StartUpFailure{"cwright1: the player file \"" + TrimRight(s.PlayerFileName) + "\" has no record " +
-                         NumberText(host.drop.recordNumber) +
-                         " (the drop file's record index " + NumberText(host.drop.recordNumber - 1) + ")"};
+    throw StartUpFailure{"cwright1: the player file \"" + TrimRight(s.PlayerFileName) +
+                         "\" has no record " + NumberText(host.drop.recordNumber) +
+                         " (the drop file's record index " +
+                         NumberText(host.drop.recordNumber - 1) + ")"};
   }
 
   SeedRandom(adventure.state, TimeOfDayExact(t));
@@ -79,7 +82,8 @@ void StartUpRead(const char* what, Read&& read) {
   }
   SetUpPort(t, PortSettings{host.drop.comPort, host.drop.baudRate, host.drop.lockedBaudRate,
                             host.drop.ansiEnabled, host.drop.ansiRequested});
-  s.EndTime = static_cast<int32_t>(RoundHalfEven(TimeOfDay(t) + 60.0 * (host.drop.minutesLeft - 1)));
+  s.EndTime =
+      static_cast<int32_t>(RoundHalfEven(TimeOfDay(t) + 60.0 * (host.drop.minutesLeft - 1)));
   s.EndTimeSet = true;
 
   // What the status bar shows.
@@ -108,7 +112,8 @@ DoorOutcome RunDoor(Platform& platform, std::string_view commandLine) {
     try {
       StartUp(adventure, commandLine);
     } catch (const RuntimeError& e) {
-      if (!terminal.state.ErrorTrapArmed) throw StartUpFailure{"cwright1: " + std::string(e.what())};
+      if (!terminal.state.ErrorTrapArmed)
+        throw StartUpFailure{"cwright1: " + std::string(e.what())};
       report = TrappedReport(e.number(), e.subject());
       ErrorTrap(terminal, e.number());
     } catch (const std::bad_alloc&) {
@@ -118,8 +123,10 @@ DoorOutcome RunDoor(Platform& platform, std::string_view commandLine) {
     }
   } catch (const ProgramEnd& end) {
     if (end.row == ExitRow::kInvalidCommandLine && !platform.HasConsole()) {
-      report = "cwright1: Invalid command line paramater.\n"
-               "usage: cwright1 /CP<module directory without its final backslash> /N<node>, or cwright1 LOCAL";
+      report =
+          "cwright1: Invalid command line paramater.\n"
+          "usage: cwright1 /CP<module directory without its final backslash> /N<node>, or cwright1 "
+          "LOCAL";
     }
     return {ExitStatus(end.row), report};
   } catch (const StartUpFailure& failure) {

@@ -9,14 +9,22 @@ char UpperCaseChar(char c) {
   const auto byte = static_cast<unsigned char>(c);
   if (byte >= 'a' && byte <= 'z') return static_cast<char>(byte - 'a' + 'A');
   switch (byte) {
-    case 0x84: return static_cast<char>(0x8E);  // ä -> Ä
-    case 0x94: return static_cast<char>(0x99);  // ö -> Ö
-    case 0x81: return static_cast<char>(0x9A);  // ü -> Ü
-    case 0x82: return static_cast<char>(0x90);  // é -> É
-    case 0xA4: return static_cast<char>(0xA5);  // ñ -> Ñ
-    case 0x86: return static_cast<char>(0x8F);  // å -> Å
-    case 0x87: return static_cast<char>(0x80);  // ç -> Ç
-    default: return c;
+    case 0x84:
+      return static_cast<char>(0x8E);  // ä -> Ä
+    case 0x94:
+      return static_cast<char>(0x99);  // ö -> Ö
+    case 0x81:
+      return static_cast<char>(0x9A);  // ü -> Ü
+    case 0x82:
+      return static_cast<char>(0x90);  // é -> É
+    case 0xA4:
+      return static_cast<char>(0xA5);  // ñ -> Ñ
+    case 0x86:
+      return static_cast<char>(0x8F);  // å -> Å
+    case 0x87:
+      return static_cast<char>(0x80);  // ç -> Ç
+    default:
+      return c;
   }
 }
 
@@ -36,7 +44,9 @@ std::string TrimRight(std::string_view text) {
   return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
-std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
+std::string Trim(std::string_view text) {
+  return TrimLeft(TrimRight(text));
+}
 
 std::string FixedWidth(std::string_view text, size_t width) {
   std::string result(text.substr(0, width));
@@ -97,7 +107,9 @@ int64_t WholeNumberValue(std::string_view text, int64_t low, int64_t high) {
   return static_cast<int64_t>(rounded);
 }
 
-std::string NumberText(int64_t value) { return std::to_string(value); }
+std::string NumberText(int64_t value) {
+  return std::to_string(value);
+}
 
 std::string SignedNumberText(int64_t value) {
   return value >= 0 ? " " + std::to_string(value) : std::to_string(value);

@@ -22,7 +22,8 @@ std::string AnsiAttribute(int fg, int bg) {
   std::string sgr = "\x1b[0";
   if (fg & 16) sgr += ";5";
   const int colour = fg & 15;
-  sgr += ";" + std::to_string(colour >= 8 ? 90 + kAnsiColour[colour - 8] : 30 + kAnsiColour[colour]);
+  sgr +=
+      ";" + std::to_string(colour >= 8 ? 90 + kAnsiColour[colour - 8] : 30 + kAnsiColour[colour]);
   sgr += ";" + std::to_string(40 + kAnsiColour[bg & 7]) + "m";
   return sgr;
 }

@@ -10,31 +10,61 @@ namespace {
 
 int ScanForTilde(int code) {
   switch (code) {
-    case 1: case 7: return 71;   // Home
-    case 2: return 82;           // Insert
-    case 3: return 83;           // Delete
-    case 4: case 8: return 79;   // End
-    case 5: return 73;           // Page Up
-    case 6: return 81;           // Page Down
-    case 11: case 12: case 13: case 14: case 15: return 59 + code - 11;  // F1-F5
-    case 17: case 18: case 19: case 20: case 21: return 64 + code - 17;  // F6-F10
-    default: return 0;
+    case 1:
+    case 7:
+      return 71;  // Home
+    case 2:
+      return 82;  // Insert
+    case 3:
+      return 83;  // Delete
+    case 4:
+    case 8:
+      return 79;  // End
+    case 5:
+      return 73;  // Page Up
+    case 6:
+      return 81;  // Page Down
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return 59 + code - 11;  // F1-F5
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return 64 + code - 17;  // F6-F10
+    default:
+      return 0;
   }
 }
 
 int ScanForFinal(char final) {
   switch (final) {
-    case 'A': return 72;
-    case 'B': return 80;
-    case 'C': return 77;
-    case 'D': return 75;
-    case 'H': return 71;
-    case 'F': return 79;
-    case 'P': return 59;
-    case 'Q': return 60;
-    case 'R': return 61;
-    case 'S': return 62;
-    default: return 0;
+    case 'A':
+      return 72;
+    case 'B':
+      return 80;
+    case 'C':
+      return 77;
+    case 'D':
+      return 75;
+    case 'H':
+      return 71;
+    case 'F':
+      return 79;
+    case 'P':
+      return 59;
+    case 'Q':
+      return 60;
+    case 'R':
+      return 61;
+    case 'S':
+      return 62;
+    default:
+      return 0;
   }
 }
 
@@ -86,7 +116,8 @@ void KeyDecoder::Decode() {
           pending_.erase(0, 4);
           continue;
         }
-        while (i < pending_.size() && ((pending_[i] >= '0' && pending_[i] <= '9') || pending_[i] == ';'))
+        while (i < pending_.size() &&
+               ((pending_[i] >= '0' && pending_[i] <= '9') || pending_[i] == ';'))
           ++i;
         if (i >= pending_.size()) {
           if (pending_.size() > 32) pending_.clear();  // never a key: give up on it

@@ -15,11 +15,16 @@ struct UartPorts {
 // The registers of COM1-COM4; both 0 for any other port number.
 constexpr UartPorts UartForComPort(int comPort) {
   switch (comPort) {
-    case 1: return {0x3FC, 0x3FE};
-    case 2: return {0x2FC, 0x2FE};
-    case 3: return {0x3EC, 0x3EE};
-    case 4: return {0x2EC, 0x2EE};
-    default: return {};
+    case 1:
+      return {0x3FC, 0x3FE};
+    case 2:
+      return {0x2FC, 0x2FE};
+    case 3:
+      return {0x3EC, 0x3EE};
+    case 4:
+      return {0x2EC, 0x2EE};
+    default:
+      return {};
   }
 }
 

@@ -35,7 +35,9 @@ constexpr int kEditColumn = 40;
 constexpr char kEnter = '\r';
 constexpr char kBackspace = '\b';
 
-const FieldRule& RuleFor(int number) { return kFieldRules[number - 1]; }
+const FieldRule& RuleFor(int number) {
+  return kFieldRules[number - 1];
+}
 
 // The entry area: light green, cursor at column 40 of the item's row, shown as a tall block.
 void PlaceEditCursor(Screen& screen, int row) {
@@ -115,10 +117,18 @@ void EditField(SetupContext& ctx, int number) {
 
   if (number == kHostDirItem && !CheckHostMenu(ctx)) return;
   switch (number) {
-    case kNodeNumberItem: state.CurrentItem = kHostDirItem; break;
-    case kHostDirItem: state.CurrentItem = state.ModuleInstalled ? kInstallItem : kModuleDirItem; break;
-    case kModuleDirItem: state.CurrentItem = kIrqItem; break;
-    default: state.CurrentItem = kSaveItem; break;
+    case kNodeNumberItem:
+      state.CurrentItem = kHostDirItem;
+      break;
+    case kHostDirItem:
+      state.CurrentItem = state.ModuleInstalled ? kInstallItem : kModuleDirItem;
+      break;
+    case kModuleDirItem:
+      state.CurrentItem = kIrqItem;
+      break;
+    default:
+      state.CurrentItem = kSaveItem;
+      break;
   }
   screen.SetCursorVisible(false);
   state.EditKey.clear();
@@ -133,8 +143,8 @@ bool CheckHostMenu(SetupContext& ctx) {
   try {
     content = ctx.platform.files().ReadFile(Trim(hostDir) + "3RDMENU.TXT");
   } catch (const RuntimeError&) {
-    ShowErrorNotice(ctx, "The Directory " + hostDir + " does not exist.", 17, NoticeSound::kHighSweep,
-                    true);
+    ShowErrorNotice(ctx, "The Directory " + hostDir + " does not exist.", 17,
+                    NoticeSound::kHighSweep, true);
     // Nothing is listed in a menu file that cannot be read.
     state.ModuleInstalled = false;
     StartOver(state);

@@ -10,7 +10,8 @@ namespace cw {
 namespace {
 
 constexpr std::string_view kMenuLine = "`2(`01`2) `2Charm`0wright!";
-constexpr std::string_view kMenuSeparator = "`2-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
+constexpr std::string_view kMenuSeparator =
+    "`2-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
 constexpr std::string_view kModuleName = "`2Charm`0wright!";
 
 bool Contains(const std::string& line, std::string_view marker) {
@@ -19,7 +20,9 @@ bool Contains(const std::string& line, std::string_view marker) {
 
 // The host directory as the form holds it, without the blanks the field may carry, so that
 // install and uninstall use the directory the host check looked at.
-std::string HostDir(SetupState& state) { return Trim(Item(state, kHostDirItem).value); }
+std::string HostDir(SetupState& state) {
+  return Trim(Item(state, kHostDirItem).value);
+}
 
 void MissingNotice(SetupContext& ctx, const std::string& text) {
   ShowErrorNotice(ctx, text, 17, NoticeSound::kHighSweep, true);
@@ -48,7 +51,8 @@ void InstallModule(SetupContext& ctx) {
   const std::string hostDir = HostDir(state);
   const std::string missing = "The Directory " + state.Saved.hostDir + " does not exist.";
   try {
-    files.AppendFile(hostDir + "3RDMENU.TXT", JoinLines({std::string(kMenuLine), std::string(kMenuSeparator)}));
+    files.AppendFile(hostDir + "3RDMENU.TXT",
+                     JoinLines({std::string(kMenuLine), std::string(kMenuSeparator)}));
   } catch (const RuntimeError&) {
     MissingNotice(ctx, missing);
     return;
@@ -56,7 +60,8 @@ void InstallModule(SetupContext& ctx) {
   // The menu lists the module now, whatever becomes of the module list.
   state.ModuleInstalled = true;
   try {
-    files.AppendFile(hostDir + "3RDPARTY.DAT", JoinLines({ModuleCommandLine(state), std::string(kModuleName)}));
+    files.AppendFile(hostDir + "3RDPARTY.DAT",
+                     JoinLines({ModuleCommandLine(state), std::string(kModuleName)}));
   } catch (const RuntimeError&) {
     MissingNotice(ctx, missing);
   }
@@ -97,7 +102,8 @@ void UninstallModule(SetupContext& ctx) {
     return;
   }
   for (std::string& line : SplitLines(content)) {
-    if (!Contains(line, "CWRIGHT1") && !Contains(line, "wright")) state.ModuleLines.push_back(std::move(line));
+    if (!Contains(line, "CWRIGHT1") && !Contains(line, "wright"))
+      state.ModuleLines.push_back(std::move(line));
   }
   try {
     files.ReplaceFile(listFile, JoinLines(state.ModuleLines));

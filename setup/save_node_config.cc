@@ -13,11 +13,12 @@ std::string NodeConfigFileName(const SavedValues& values) {
 
 void SaveNodeConfig(SetupContext& ctx) {
   SetupState& state = ctx.state;
-  const SavedValues values{Trim(Item(state, kNodeNumberItem).value), Trim(Item(state, kHostDirItem).value),
-                           Trim(Item(state, kModuleDirItem).value), Trim(Item(state, kIrqItem).value)};
+  const SavedValues values{
+      Trim(Item(state, kNodeNumberItem).value), Trim(Item(state, kHostDirItem).value),
+      Trim(Item(state, kModuleDirItem).value), Trim(Item(state, kIrqItem).value)};
   try {
-    WriteNodeConfig(ctx.platform.files(), NodeConfigFileName(values), values.hostDir, values.moduleDir,
-                    values.nonStandardIrq);
+    WriteNodeConfig(ctx.platform.files(), NodeConfigFileName(values), values.hostDir,
+                    values.moduleDir, values.nonStandardIrq);
     // Install registers the directories of the file that was really written.
     state.Saved = values;
     state.ConfigSaved = true;

@@ -116,7 +116,8 @@ void DrawExitScreen(SetupContext& ctx) {
 
   screen.SetColour(1, 0);
   const std::string panel(kFrameRight - kFrameLeft - 1, kFullBlock);
-  for (int row = kFrameTop + 1; row < kFrameBottom; ++row) WriteAt(screen, row, kFrameLeft + 1, panel);
+  for (int row = kFrameTop + 1; row < kFrameBottom; ++row)
+    WriteAt(screen, row, kFrameLeft + 1, panel);
 
   screen.SetColour(11, 1);
   WriteAt(screen, 9, 26, "Thank you for using our Program");

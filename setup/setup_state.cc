@@ -4,12 +4,17 @@ namespace cw {
 
 namespace {
 
-std::string Blanks(size_t count) { return std::string(count, ' '); }
+std::string Blanks(size_t count) {
+  return std::string(count, ' ');
+}
 
-std::string InstallLabel(bool installed) { return installed ? "Uninstall Charmwright" : "Install Charmwright"; }
+std::string InstallLabel(bool installed) {
+  return installed ? "Uninstall Charmwright" : "Install Charmwright";
+}
 
 std::string InstallHelp(bool installed) {
-  if (installed) return Blanks(2) + "Take this IGM out of LORD's 3RDPARTY.DAT and menu files." + Blanks(1);
+  if (installed)
+    return Blanks(2) + "Take this IGM out of LORD's 3RDPARTY.DAT and menu files." + Blanks(1);
   return Blanks(3) + "Write to LORD's 3RDPARTY.DAT file to include this IGM." + Blanks(1);
 }
 
@@ -25,12 +30,15 @@ std::array<FormItem, kFormItems> DefaultSetupForm() {
        Blanks(7) + "The Path to Charmwright.EXE (current directory)" + Blanks(5)},
       {"Non-Standard IRQ............", "0",
        Blanks(9) + "Change this only if you know you need to." + Blanks(9)},
-      {"Save Node Configuration", "", Blanks(13) + "Save the information for this Node." + Blanks(11)},
+      {"Save Node Configuration", "",
+       Blanks(13) + "Save the information for this Node." + Blanks(11)},
       {InstallLabel(false), "", InstallHelp(false)},
   }};
 }
 
-FormItem& Item(SetupState& state, int number) { return state.SetupForm.at(static_cast<size_t>(number - 1)); }
+FormItem& Item(SetupState& state, int number) {
+  return state.SetupForm.at(static_cast<size_t>(number - 1));
+}
 
 void ChooseInstallItem(SetupState& state) {
   FormItem& item = Item(state, kInstallItem);

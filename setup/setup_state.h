@@ -46,8 +46,8 @@ struct SetupState {
   bool ModuleInstalled = false;
   bool ConfigSaved = false;
   SavedValues Saved;
-  std::string KeyText;  // the last key read by the key loop
-  std::string EditKey;  // the last key read by the field editor
+  std::string KeyText;                   // the last key read by the key loop
+  std::string EditKey;                   // the last key read by the field editor
   std::vector<std::string> ModuleLines;  // the lines an uninstall pass keeps
 };
 

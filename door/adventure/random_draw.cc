@@ -27,7 +27,8 @@ void SeedRandom(AdventureState& s, double seed) {
   // The whole microseconds, modulo 2^32; 0 for a value that is not a number or too large.
   const double micros = RoundHalfEven(seed * 1e6);
   const bool usable = micros > -9e18 && micros < 9e18;
-  s.Random.seed(usable ? static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(micros))) : 0u);
+  s.Random.seed(usable ? static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(micros)))
+                       : 0u);
 }
 
 double NextRandom(AdventureState& s) {

@@ -25,7 +25,9 @@ std::vector<std::string> DropLines(std::string_view content, std::string_view fi
   return lines;
 }
 
-bool HoldsYes(std::string_view line) { return UpperCase(line).find("YES") != std::string::npos; }
+bool HoldsYes(std::string_view line) {
+  return UpperCase(line).find("YES") != std::string::npos;
+}
 
 // Numbers are clamped into their field's range, so that a drop file saying 99999 minutes
 // gives 32767 minutes, not a negative number.

@@ -15,8 +15,8 @@ constexpr int kDropFileLines = 14;
 constexpr size_t kDropNameWidth = 30;
 
 struct DropInfo {
-  int16_t recordNumber = 0;  // 1-based record in PLAYER.DAT (line 1 counts from 0)
-  bool ansiEnabled = false;  // line 2 greater than 2
+  int16_t recordNumber = 0;    // 1-based record in PLAYER.DAT (line 1 counts from 0)
+  bool ansiEnabled = false;    // line 2 greater than 2
   bool ansiRequested = false;  // line 3 holds YES
   bool fairy = false;          // line 4 holds YES
   int16_t minutesLeft = 0;
@@ -40,11 +40,11 @@ struct HostData;
 
 // Mode 0 reads the node's drop file into host.drop: numbers are read at the start of their
 // line, fractions taken to the nearest whole number, and a number too large or too small for
-// its field is held at the field's limit instead of wrapping around. Mode 1 rewrites it with host.drop.fairy
-// and `minutesLeft` (the minutes the status line shows): the new content goes completely to
-// INFO$$$$.<node> first, flushed to the disk, and then replaces INFO.<node> in one rename,
-// so that a failure at any step leaves the old drop file or the new one, never none. Any other
-// mode does nothing. Failures throw RuntimeError naming the file (53 when the drop file is
+// its field is held at the field's limit instead of wrapping around. Mode 1 rewrites it with
+// host.drop.fairy and `minutesLeft` (the minutes the status line shows): the new content goes
+// completely to INFO$$$$.<node> first, flushed to the disk, and then replaces INFO.<node> in one
+// rename, so that a failure at any step leaves the old drop file or the new one, never none. Any
+// other mode does nothing. Failures throw RuntimeError naming the file (53 when the drop file is
 // missing, 62 when it has fewer than 14 lines).
 void AccessDropFile(FileSystem& files, HostData& host, int16_t mode, int16_t nodeNumber,
                     int16_t minutesLeft);

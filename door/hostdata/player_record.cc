@@ -51,8 +51,12 @@ struct Encoder {
     bytes[offset] = static_cast<char>(TrimRight(field).size());
     bytes.replace(offset + 1, capacity, field);
   }
-  void Int16(const char*, size_t offset, int16_t value) const { WriteNumber(bytes, offset, 2, value); }
-  void Int32(const char*, size_t offset, int32_t value) const { WriteNumber(bytes, offset, 4, value); }
+  void Int16(const char*, size_t offset, int16_t value) const {
+    WriteNumber(bytes, offset, 2, value);
+  }
+  void Int32(const char*, size_t offset, int32_t value) const {
+    WriteNumber(bytes, offset, 4, value);
+  }
   void Byte(const char*, size_t offset, uint8_t value) const {
     bytes[offset] = static_cast<char>(value);
   }

@@ -57,8 +57,8 @@ struct RecordFile {
 };
 
 // Reads record `recordNumber` into key and data when it lies inside the file.
-int16_t ReadRecord(const RecordFile& records, int64_t count, int16_t recordNumber,
-                   std::string& key, std::string& data) {
+int16_t ReadRecord(const RecordFile& records, int64_t count, int16_t recordNumber, std::string& key,
+                   std::string& data) {
   if (recordNumber < 1 || count < recordNumber) return kRecordOutsideFile;
   records.ReadInto(recordNumber, key, data);
   return kRecordDone;
@@ -83,8 +83,8 @@ int16_t Next(const RecordFile& records, int64_t count, int16_t& recordNumber, st
   return ReadRecord(records, count, recordNumber, key, data);
 }
 
-int16_t Previous(const RecordFile& records, int64_t count, int16_t& recordNumber,
-                 std::string& key, std::string& data) {
+int16_t Previous(const RecordFile& records, int64_t count, int16_t& recordNumber, std::string& key,
+                 std::string& data) {
   recordNumber = Saturated(int64_t{recordNumber} - 1);
   if (count == 0) return kRecordFileEmpty;
   if (recordNumber == 0) {
@@ -94,9 +94,8 @@ int16_t Previous(const RecordFile& records, int64_t count, int16_t& recordNumber
   return ReadRecord(records, count, recordNumber, key, data);
 }
 
-int16_t Perform(const RecordFile& records, int64_t count, int16_t operation,
-                int16_t& recordNumber, std::string& key, std::string& data,
-                std::string_view fileName) {
+int16_t Perform(const RecordFile& records, int64_t count, int16_t operation, int16_t& recordNumber,
+                std::string& key, std::string& data, std::string_view fileName) {
   switch (operation) {
     case kAccessAppend:
       if (count >= kHighestRecord) throw RuntimeError(kIllegalFunctionCall, std::string(fileName));

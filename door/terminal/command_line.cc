@@ -20,7 +20,8 @@ CommandLineKind ParseCommandLine(TerminalState& s, std::string_view commandLine)
   if (const size_t found = U.find("/CP"); found != std::string::npos) {
     const long p = static_cast<long>(found) + 1;
     const long count = static_cast<long>(L.size()) - p - 3;  // drops the line's last character
-    const std::string rest = count > 0 ? L.substr(static_cast<size_t>(p + 2), static_cast<size_t>(count)) : "";
+    const std::string rest =
+        count > 0 ? L.substr(static_cast<size_t>(p + 2), static_cast<size_t>(count)) : "";
     const size_t slashN = rest.find("/N");  // in capitals only, in the line as passed
     const long keep = slashN == std::string::npos ? -1 : static_cast<long>(slashN) + 1 - 2;
     if (keep < 0) return CommandLineKind::kInvalid;  // nothing marks the end of the path

@@ -20,12 +20,18 @@ void SendLine(Terminal& t, const std::string& text) {
 std::string ErrorMessage(int number) {
   // Looked for in this order, as the classic program does.
   switch (number) {
-    case 57: return "Comm Port I/O Error";
-    case 64: return "Bad file name specified";
-    case 53: return "File not found";
-    case 70: return "Permission denied, write protect error";
-    case 76: return "Requested Path not Found";
-    default: return "";
+    case 57:
+      return "Comm Port I/O Error";
+    case 64:
+      return "Bad file name specified";
+    case 53:
+      return "File not found";
+    case 70:
+      return "Permission denied, write protect error";
+    case 76:
+      return "Requested Path not Found";
+    default:
+      return "";
   }
 }
 

@@ -59,7 +59,8 @@ void GetKey(Terminal& t) {
   s.InputDeadline = TimeOfDay(t) + 60 * 5;
   for (;;) {
     if (TimeOfDay(t) > s.InputDeadline) {
-      s.CurrentText = std::string("No input in ") + kInactivityMinutes + " minutes!  Returning to BBS.";
+      s.CurrentText =
+          std::string("No input in ") + kInactivityMinutes + " minutes!  Returning to BBS.";
       SendText(t);
       CloseAllFiles(t);
       RaiseDtr(t);

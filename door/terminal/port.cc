@@ -27,7 +27,8 @@ void SetUpPort(Terminal& t, const PortSettings& settings) {
         t.platform.OpenLine(settings.comPort, speed);
       } catch (const RuntimeError& e) {
         // Name the port both ways: as the door knows it and as this machine does.
-        throw RuntimeError(e.number(), s.PortDevice + " on " + t.platform.LineDeviceName(settings.comPort));
+        throw RuntimeError(e.number(),
+                           s.PortDevice + " on " + t.platform.LineDeviceName(settings.comPort));
       }
       s.PortOpened = true;
     }
@@ -67,10 +68,13 @@ void WaitClearToSend(Terminal& t) {
 void RaiseDtr(Terminal& t) {
   TerminalState& s = t.state;
   if (!s.PortOpened) return;
-  t.platform.PortOut(s.ModemControlPort, static_cast<uint8_t>(t.platform.PortIn(s.ModemControlPort) | kControlDtr));
+  t.platform.PortOut(s.ModemControlPort,
+                     static_cast<uint8_t>(t.platform.PortIn(s.ModemControlPort) | kControlDtr));
 }
 
-void CloseAllFiles(Terminal& t) { t.platform.CloseLine(); }
+void CloseAllFiles(Terminal& t) {
+  t.platform.CloseLine();
+}
 
 void EndKeepingModemLines(Terminal& t, ExitRow row, int errorNumber) {
   TerminalState& s = t.state;

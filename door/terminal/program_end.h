@@ -21,13 +21,20 @@ struct ProgramEnd {
 
 constexpr int ExitStatus(ExitRow row) {
   switch (row) {
-    case ExitRow::kNormalReturn: return 0;
-    case ExitRow::kInvalidCommandLine: return 1;
-    case ExitRow::kStartUpFailure: return 2;
-    case ExitRow::kInactivity: return 3;
-    case ExitRow::kCarrierLost: return 4;
-    case ExitRow::kTimeLimit: return 5;
-    case ExitRow::kRunTimeError: return 6;
+    case ExitRow::kNormalReturn:
+      return 0;
+    case ExitRow::kInvalidCommandLine:
+      return 1;
+    case ExitRow::kStartUpFailure:
+      return 2;
+    case ExitRow::kInactivity:
+      return 3;
+    case ExitRow::kCarrierLost:
+      return 4;
+    case ExitRow::kTimeLimit:
+      return 5;
+    case ExitRow::kRunTimeError:
+      return 6;
   }
   return 6;
 }

@@ -35,7 +35,9 @@ void ColourOperation(Terminal& t, ColourIndex index) {
 
 }  // namespace
 
-bool Remote(const Terminal& t) { return t.state.LocalMode == 0 && t.state.PortOpened; }
+bool Remote(const Terminal& t) {
+  return t.state.LocalMode == 0 && t.state.PortOpened;
+}
 
 void SendToPort(Terminal& t, std::string_view bytes) {
   if (Remote(t) && !bytes.empty()) t.platform.WriteToLine(bytes);
@@ -45,7 +47,8 @@ void LocalWrite(Terminal& t, std::string_view text) {
   Screen& screen = t.platform.screen();
   for (size_t start = 0; start <= text.size();) {
     const size_t formFeed = text.find('\f', start);
-    screen.Write(text.substr(start, formFeed == std::string_view::npos ? std::string_view::npos : formFeed - start));
+    screen.Write(text.substr(
+        start, formFeed == std::string_view::npos ? std::string_view::npos : formFeed - start));
     if (formFeed == std::string_view::npos) break;
     screen.ClearWindow();
     start = formFeed + 1;
@@ -94,21 +97,53 @@ void LoadPlainColours(Terminal& t) {
   for (std::string& entry : t.state.ColourTable) entry.clear();
 }
 
-void ColorBlinkBlue(Terminal& t) { ColourOperation(t, kBlinkBlue); }
-void ColorBlue(Terminal& t) { ColourOperation(t, kBlue); }
-void ColorGreen(Terminal& t) { ColourOperation(t, kGreen); }
-void ColorCyan(Terminal& t) { ColourOperation(t, kCyan); }
-void ColorRed(Terminal& t) { ColourOperation(t, kRed); }
-void ColorMagenta(Terminal& t) { ColourOperation(t, kMagenta); }
-void ColorBrown(Terminal& t) { ColourOperation(t, kBrown); }
-void ColorGrey(Terminal& t) { ColourOperation(t, kGrey); }
-void ColorBrightBlue(Terminal& t) { ColourOperation(t, kBrightBlue); }
-void ColorBrightGreen(Terminal& t) { ColourOperation(t, kBrightGreen); }
-void ColorBrightCyan(Terminal& t) { ColourOperation(t, kBrightCyan); }
-void ColorBrightRed(Terminal& t) { ColourOperation(t, kBrightRed); }
-void ColorBrightMagenta(Terminal& t) { ColourOperation(t, kBrightMagenta); }
-void ColorYellow(Terminal& t) { ColourOperation(t, kYellow); }
-void ColorWhite(Terminal& t) { ColourOperation(t, kWhite); }
-void ColorBlack(Terminal& t) { ColourOperation(t, kBlack); }
+void ColorBlinkBlue(Terminal& t) {
+  ColourOperation(t, kBlinkBlue);
+}
+void ColorBlue(Terminal& t) {
+  ColourOperation(t, kBlue);
+}
+void ColorGreen(Terminal& t) {
+  ColourOperation(t, kGreen);
+}
+void ColorCyan(Terminal& t) {
+  ColourOperation(t, kCyan);
+}
+void ColorRed(Terminal& t) {
+  ColourOperation(t, kRed);
+}
+void ColorMagenta(Terminal& t) {
+  ColourOperation(t, kMagenta);
+}
+void ColorBrown(Terminal& t) {
+  ColourOperation(t, kBrown);
+}
+void ColorGrey(Terminal& t) {
+  ColourOperation(t, kGrey);
+}
+void ColorBrightBlue(Terminal& t) {
+  ColourOperation(t, kBrightBlue);
+}
+void ColorBrightGreen(Terminal& t) {
+  ColourOperation(t, kBrightGreen);
+}
+void ColorBrightCyan(Terminal& t) {
+  ColourOperation(t, kBrightCyan);
+}
+void ColorBrightRed(Terminal& t) {
+  ColourOperation(t, kBrightRed);
+}
+void ColorBrightMagenta(Terminal& t) {
+  ColourOperation(t, kBrightMagenta);
+}
+void ColorYellow(Terminal& t) {
+  ColourOperation(t, kYellow);
+}
+void ColorWhite(Terminal& t) {
+  ColourOperation(t, kWhite);
+}
+void ColorBlack(Terminal& t) {
+  ColourOperation(t, kBlack);
+}
 
 }  // namespace cw

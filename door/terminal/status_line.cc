@@ -1,6 +1,5 @@
 #include "door/terminal/status_line.h"
 
-
 #include "door/terminal/port.h"
 #include "door/terminal/send_text.h"
 #include "door/terminal/time_of_day.h"
@@ -17,7 +16,9 @@ int32_t MinutesLeft(Terminal& t) {
   return left / 60 - (left % 60 < 0 ? 1 : 0);  // rounded down, also below 0
 }
 
-std::string MinutesLeftText(Terminal& t) { return SignedNumberText(MinutesLeft(t)); }
+std::string MinutesLeftText(Terminal& t) {
+  return SignedNumberText(MinutesLeft(t));
+}
 
 int CentreColumn(size_t length) {
   const int column = (79 - static_cast<int>(length)) / 2;

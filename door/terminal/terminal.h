@@ -14,8 +14,23 @@ namespace cw {
 
 // The sixteen colour operations, in the order of ColourTable.
 enum ColourIndex : int {
-  kBlinkBlue, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kGrey, kBrightBlue, kBrightGreen,
-  kBrightCyan, kBrightRed, kBrightMagenta, kYellow, kWhite, kBlack, kColourCount
+  kBlinkBlue,
+  kBlue,
+  kGreen,
+  kCyan,
+  kRed,
+  kMagenta,
+  kBrown,
+  kGrey,
+  kBrightBlue,
+  kBrightGreen,
+  kBrightCyan,
+  kBrightRed,
+  kBrightMagenta,
+  kYellow,
+  kWhite,
+  kBlack,
+  kColourCount
 };
 
 struct TerminalState {
@@ -24,9 +39,9 @@ struct TerminalState {
   std::string ModulePath;
   std::string ConfigFileName;
   std::string PlayerFileName;
-  int16_t LocalMode = 0;  // no remote side at all
-  int16_t LocalNode = 0;  // the drop file names port 0
-  int32_t EndTime = 0;    // seconds on the TimeOfDay scale at which the caller's time is up
+  int16_t LocalMode = 0;    // no remote side at all
+  int16_t LocalNode = 0;    // the drop file names port 0
+  int32_t EndTime = 0;      // seconds on the TimeOfDay scale at which the caller's time is up
   bool EndTimeSet = false;  // the time checks wait until start-up has computed EndTime
   int64_t FirstDay = -1;    // the calendar day TimeOfDay counts from (see TimeOfDay)
 

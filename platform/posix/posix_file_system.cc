@@ -80,7 +80,8 @@ class PosixRandomAccessFile : public RandomAccessFile {
     std::string data(size, '\0');
     size_t done = 0;
     while (done < size) {
-      const ssize_t n = ::pread(fd_.get(), data.data() + done, size - done, offset + static_cast<int64_t>(done));
+      const ssize_t n =
+          ::pread(fd_.get(), data.data() + done, size - done, offset + static_cast<int64_t>(done));
       if (n < 0) {
         if (errno == EINTR) continue;
         Fail(errno, subject_);
@@ -134,9 +135,13 @@ PosixFileSystem::PosixFileSystem() {
   };
 }
 
-ResolvedPath PosixFileSystem::Resolve(std::string_view path) { return ResolveDosPath(path, lookup_); }
+ResolvedPath PosixFileSystem::Resolve(std::string_view path) {
+  return ResolveDosPath(path, lookup_);
+}
 
-std::string PosixFileSystem::HostPath(std::string_view path) { return Resolve(path).hostPath; }
+std::string PosixFileSystem::HostPath(std::string_view path) {
+  return Resolve(path).hostPath;
+}
 
 bool PosixFileSystem::FileExists(std::string_view path) {
   try {

@@ -24,10 +24,10 @@ struct SpeedEntry {
 };
 
 constexpr SpeedEntry kSpeeds[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
+    {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
 
 speed_t NearestSpeed(int64_t speed) {
   const SpeedEntry* best = &kSpeeds[0];
@@ -67,7 +67,8 @@ void PosixLine::Open(int comPort, int64_t speed) {
     writeFd_ = STDOUT_FILENO;
   } else if (name_.rfind("fd:", 0) == 0) {
     const std::string digits = name_.substr(3);
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
       throw RuntimeError(kBadFileName, subject);
     }
     readFd_ = writeFd_ = std::atoi(digits.c_str());
@@ -111,14 +112,17 @@ void PosixLine::Open(int comPort, int64_t speed) {
     const speed_t code = NearestSpeed(speed);
     cfsetispeed(&settings, code);
     cfsetospeed(&settings, code);
-    if (::tcsetattr(readFd_, TCSANOW, &settings) != 0) throw RuntimeError(kDeviceUnavailable, subject);
+    if (::tcsetattr(readFd_, TCSANOW, &settings) != 0)
+      throw RuntimeError(kDeviceUnavailable, subject);
   }
   // A descriptor that the launching program lent us stays blocking, as it was handed over;
   // input is read only after poll() reports it, so a read never blocks.
   ioOpen_ = true;
 }
 
-void PosixLine::Close() { ioOpen_ = false; }
+void PosixLine::Close() {
+  ioOpen_ = false;
+}
 
 void PosixLine::RestoreSettings() {
   if (savedSettings_ && readFd_ >= 0) ::tcsetattr(readFd_, TCSANOW, &*savedSettings_);
@@ -157,7 +161,9 @@ bool PosixLine::FillBuffer() {
   return false;
 }
 
-bool PosixLine::ByteWaiting() { return FillBuffer(); }
+bool PosixLine::ByteWaiting() {
+  return FillBuffer();
+}
 
 uint8_t PosixLine::ReadByte() {
   if (!FillBuffer()) return 0;

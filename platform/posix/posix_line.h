@@ -62,7 +62,7 @@ class PosixLine {
   bool ownsFd_ = false;
   bool ioOpen_ = false;
   bool hungUp_ = false;
-  bool modemLines_ = false;  // a serial device with DCD, CTS and DTR
+  bool modemLines_ = false;       // a serial device with DCD, CTS and DTR
   uint8_t controlShadow_ = 0x08;  // OUT2, as a DOS serial driver sets it
   std::string buffer_;
   size_t bufferAt_ = 0;

@@ -59,7 +59,9 @@ void OnEndingSignal(int sig) {
   ::raise(sig);
 }
 
-void OnResize(int) { gRestore.resized = 1; }
+void OnResize(int) {
+  gRestore.resized = 1;
+}
 
 int TimeoutMillis(std::optional<double> timeout) {
   if (!timeout) return -1;
@@ -92,7 +94,9 @@ PosixPlatform::PosixPlatform() {
   speakerOn_ = consoleOn_ && ::ioctl(STDOUT_FILENO, KDGETMODE, &mode) == 0;
 }
 
-PosixPlatform::~PosixPlatform() { Restore(); }
+PosixPlatform::~PosixPlatform() {
+  Restore();
+}
 
 void PosixPlatform::Restore() {
   if (restored_) return;
@@ -221,7 +225,8 @@ Wake PosixPlatform::WaitForInput(std::optional<double> timeout) {
     if (timeout) {
       timespec now;
       ::clock_gettime(CLOCK_MONOTONIC, &now);
-      left = *timeout - (static_cast<double>(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9);
+      left = *timeout -
+             (static_cast<double>(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9);
     }
     const int ready = ::poll(fds, count, TimeoutMillis(left));
     if (ready < 0) {

@@ -15,13 +15,20 @@ std::string Parent(const std::string& path) {
 
 std::string OpName(MemoryFileSystem::Op op) {
   switch (op) {
-    case MemoryFileSystem::Op::kRead: return "read";
-    case MemoryFileSystem::Op::kAppend: return "append";
-    case MemoryFileSystem::Op::kWrite: return "write";
-    case MemoryFileSystem::Op::kRename: return "rename";
-    case MemoryFileSystem::Op::kRemove: return "remove";
-    case MemoryFileSystem::Op::kOpenRandom: return "open";
-    case MemoryFileSystem::Op::kRecordWrite: return "record write";
+    case MemoryFileSystem::Op::kRead:
+      return "read";
+    case MemoryFileSystem::Op::kAppend:
+      return "append";
+    case MemoryFileSystem::Op::kWrite:
+      return "write";
+    case MemoryFileSystem::Op::kRename:
+      return "rename";
+    case MemoryFileSystem::Op::kRemove:
+      return "remove";
+    case MemoryFileSystem::Op::kOpenRandom:
+      return "open";
+    case MemoryFileSystem::Op::kRecordWrite:
+      return "record write";
   }
   return "?";
 }
@@ -82,7 +89,8 @@ MemoryFileSystem::MemoryFileSystem() {
 }
 
 std::string MemoryFileSystem::Normalize(const std::string& hostPath) const {
-  const std::string full = !hostPath.empty() && hostPath[0] == '/' ? hostPath : cwd_ + "/" + hostPath;
+  const std::string full =
+      !hostPath.empty() && hostPath[0] == '/' ? hostPath : cwd_ + "/" + hostPath;
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= full.size()) {
@@ -101,7 +109,9 @@ std::string MemoryFileSystem::Normalize(const std::string& hostPath) const {
   return path.empty() ? "/" : path;
 }
 
-void MemoryFileSystem::SetDrive(char letter, std::string hostDir) { drives_[letter] = std::move(hostDir); }
+void MemoryFileSystem::SetDrive(char letter, std::string hostDir) {
+  drives_[letter] = std::move(hostDir);
+}
 
 void MemoryFileSystem::SetCurrentDirectory(std::string hostDir) {
   cwd_ = Normalize(hostDir);
@@ -155,9 +165,11 @@ void MemoryFileSystem::FailNext(Op op, const std::string& hostPath, int err, int
   failures_.push_back({op, hostPath.empty() ? "" : Normalize(hostPath), err, count});
 }
 
-void MemoryFileSystem::CheckFailure(Op op, const std::string& hostPath, const std::string& subject) {
+void MemoryFileSystem::CheckFailure(Op op, const std::string& hostPath,
+                                    const std::string& subject) {
   for (Failure& failure : failures_) {
-    if (failure.count > 0 && failure.op == op && (failure.path.empty() || failure.path == hostPath)) {
+    if (failure.count > 0 && failure.op == op &&
+        (failure.path.empty() || failure.path == hostPath)) {
       --failure.count;
       log_.push_back("failed " + OpName(op) + " " + hostPath);
       Fail(failure.err, subject);
@@ -165,7 +177,8 @@ void MemoryFileSystem::CheckFailure(Op op, const std::string& hostPath, const st
   }
 }
 
-void MemoryFileSystem::CheckWritable(const std::string& hostPath, const std::string& subject) const {
+void MemoryFileSystem::CheckWritable(const std::string& hostPath,
+                                     const std::string& subject) const {
   if (readOnly_.count(hostPath) || readOnly_.count(Parent(hostPath))) Fail(EACCES, subject);
 }
 
@@ -176,7 +189,8 @@ size_t MemoryFileSystem::Room() const {
   return used >= *capacity_ ? 0 : *capacity_ - used;
 }
 
-void MemoryFileSystem::RequireParent(const std::string& hostPath, const std::string& subject) const {
+void MemoryFileSystem::RequireParent(const std::string& hostPath,
+                                     const std::string& subject) const {
   if (!dirs_.count(Parent(hostPath))) throw RuntimeError(kPathNotFound, subject);
 }
 

@@ -22,7 +22,7 @@ class MemoryFileSystem : public FileSystem {
   // --- Setting up the tree (host paths, absolute or relative to the current directory) ---
   void SetDrive(char letter, std::string hostDir);
   void SetCurrentDirectory(std::string hostDir);
-  void MakeDirectory(const std::string& hostPath);  // with its parents
+  void MakeDirectory(const std::string& hostPath);                 // with its parents
   void PutFile(const std::string& hostPath, std::string content);  // with its parents
   void SetReadOnly(const std::string& hostPath, bool readOnly = true);
 

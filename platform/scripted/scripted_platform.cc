@@ -16,16 +16,22 @@ std::string Hex(unsigned value) {
 }
 }  // namespace
 
-ScriptedPlatform::ScriptedPlatform() { SetTime(LocalTime{}); }
+ScriptedPlatform::ScriptedPlatform() {
+  SetTime(LocalTime{});
+}
 
 void ScriptedPlatform::SetTime(const LocalTime& t) {
   base_ = static_cast<double>(DayNumber(t)) * 86400.0 + SecondsSinceMidnight(t);
   now_ = 0;
 }
 
-LocalTime ScriptedPlatform::Now() { return LocalTimeFromSeconds(base_ + now_); }
+LocalTime ScriptedPlatform::Now() {
+  return LocalTimeFromSeconds(base_ + now_);
+}
 
-void ScriptedPlatform::QueueKey(std::string key, double after) { keys_.push_back({When(after), std::move(key)}); }
+void ScriptedPlatform::QueueKey(std::string key, double after) {
+  keys_.push_back({When(after), std::move(key)});
+}
 
 void ScriptedPlatform::QueueKeys(std::string_view text, double after) {
   for (char c : text) QueueKey(std::string(1, c), after);
@@ -35,9 +41,13 @@ void ScriptedPlatform::QueueLineBytes(std::string_view bytes, double after) {
   for (char c : bytes) lineBytes_.push_back({When(after), std::string(1, c)});
 }
 
-void ScriptedPlatform::HangUp(double at) { hangUpAt_ = When(at); }
+void ScriptedPlatform::HangUp(double at) {
+  hangUpAt_ = When(at);
+}
 
-void ScriptedPlatform::HangUpAfterSending(size_t bytes) { hangUpAfter_ = static_cast<long>(bytes); }
+void ScriptedPlatform::HangUpAfterSending(size_t bytes) {
+  hangUpAfter_ = static_cast<long>(bytes);
+}
 
 void ScriptedPlatform::SetModemStatus(uint8_t status, double at) {
   status_.push_back({When(at), status});
@@ -87,7 +97,8 @@ Wake ScriptedPlatform::WaitForInput(std::optional<double> timeout) {
   if (auto wake = ready()) return *wake;
   const double next = NextEvent(true, true, false);
   const double limit = timeout ? now_ + std::max(0.0, *timeout) : -1;
-  if (next < 0 && limit < 0) throw ScriptExhausted("a wait for input with nothing scheduled to end it");
+  if (next < 0 && limit < 0)
+    throw ScriptExhausted("a wait for input with nothing scheduled to end it");
   if (next >= 0 && (limit < 0 || next <= limit)) {
     now_ = next;
     return ready().value_or(Wake::kTimeout);
@@ -114,7 +125,8 @@ void ScriptedPlatform::OpenLine(int comPort, int64_t speed) {
     openFailure_ = 0;
     throw RuntimeError(number, LineDeviceName(comPort));
   }
-  if (comPort < 1 || comPort > 4) throw RuntimeError(kDeviceUnavailable, "COM" + std::to_string(comPort));
+  if (comPort < 1 || comPort > 4)
+    throw RuntimeError(kDeviceUnavailable, "COM" + std::to_string(comPort));
   lineOpen_ = true;
   openedPort_ = comPort;
   openedSpeed_ = speed;

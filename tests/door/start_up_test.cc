@@ -24,8 +24,9 @@ class StartUpTest : public ::testing::Test {
     fs().PutFile("/c/LORD/PLAYER.DAT", std::string(236, '\0') + EncodePlayerRecord(player));
   }
   void Drop(const std::string& comPort, const std::string& minutes = "30") {
-    fs().PutFile("/c/LORD/INFO.1", "1\r\n3\r\nYES\r\nFAIRY NO\r\n" + minutes + "\r\nx\r\nJohn\r\nSmith\r\n" +
-                                       comPort + "\r\n2400\r\n0\r\n\r\n\r\n\r\n");
+    fs().PutFile("/c/LORD/INFO.1", "1\r\n3\r\nYES\r\nFAIRY NO\r\n" + minutes +
+                                       "\r\nx\r\nJohn\r\nSmith\r\n" + comPort +
+                                       "\r\n2400\r\n0\r\n\r\n\r\n\r\n");
   }
   MemoryFileSystem& fs() { return platform.memory(); }
   std::string Row(int row) { return platform.screen().RowText(row); }
@@ -72,7 +73,8 @@ TEST_F(StartUpTest, EachMissingStartUpFileStopsWithAReportNamingItAndTouchesNoth
     const DoorOutcome outcome = RunDoor(p, c.commandLine);
     EXPECT_EQ(outcome.status, 2) << c.file;
     EXPECT_NE(outcome.report.find(c.file), std::string::npos) << outcome.report;
-    EXPECT_NE(outcome.report.find("error " + std::to_string(c.number)), std::string::npos) << outcome.report;
+    EXPECT_NE(outcome.report.find("error " + std::to_string(c.number)), std::string::npos)
+        << outcome.report;
     EXPECT_TRUE(p.portLog().empty());
     EXPECT_FALSE(p.memory().HasFile("DOOR.ERR"));
   }
@@ -86,7 +88,9 @@ TEST_F(StartUpTest, ADropFileOfTooFewLinesIsReadingPastItsEnd) {
 }
 
 TEST_F(StartUpTest, ARecordBeyondTheEndOfThePlayerFileStopsBeforeTheAdventure) {
-  fs().PutFile("/c/LORD/INFO.1", "5\r\n3\r\nYES\r\nFAIRY NO\r\n30\r\nx\r\nJohn\r\nSmith\r\n1\r\n2400\r\n0\r\n\r\n\r\n\r\n");
+  fs().PutFile(
+      "/c/LORD/INFO.1",
+      "5\r\n3\r\nYES\r\nFAIRY NO\r\n30\r\nx\r\nJohn\r\nSmith\r\n1\r\n2400\r\n0\r\n\r\n\r\n\r\n");
   const std::string before = fs().GetFile("/c/LORD/PLAYER.DAT").value();
   const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
   EXPECT_EQ(outcome.status, 2);
@@ -118,7 +122,7 @@ TEST_F(StartUpTest, AVisitOpensTheDropFilesPortAndEndsAtTheMenuWithR) {
 }
 
 TEST_F(StartUpTest, TheTimeLimitFallsOneMinuteBeforeTheHostsAllowance) {
-  Drop("1", "2");  // two minutes: the limit is one minute after the start
+  Drop("1", "2");                     // two minutes: the limit is one minute after the start
   platform.QueueLineBytes("\r", 61);  // the redrawn menu's first output comes after the limit
   const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
   EXPECT_EQ(outcome.status, 5);

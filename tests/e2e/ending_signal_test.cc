@@ -18,7 +18,7 @@ class EndingSignalTest : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(EndingSignalTest, LeavesTheLentTerminalAsItFoundIt) {
   const SignalCase& c = GetParam();
   HostNode node(c.line == CallerLine::kLocalConsole ? std::vector<std::string>{"--com", "0"}
-                                                   : std::vector<std::string>{});
+                                                    : std::vector<std::string>{});
   DoorVisit visit(node, {.line = c.line});
   ASSERT_TRUE(visit.Await("  > "));
   ::kill(visit.run().pid(), c.signal);

@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const DropInfo read = host.drop;
-  fuzz::Check(read.userFirstName.size() == kDropNameWidth && read.userLastName.size() == kDropNameWidth,
-              "names are held at 30 characters");
+  fuzz::Check(
+      read.userFirstName.size() == kDropNameWidth && read.userLastName.size() == kDropNameWidth,
+      "names are held at 30 characters");
 
   const auto minutes = static_cast<int16_t>(read.minutesLeft / 2);
   AccessDropFile(files, host, 1, 1, minutes);

@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "only a short last record grows the file");
   fuzz::Check(after.compare(0, offset, content, 0, offset) == 0, "records before stay");
   if (content.size() > offset + kPlayerRecordLength) {
-    fuzz::Check(after.substr(offset + kPlayerRecordLength) == content.substr(offset + kPlayerRecordLength),
-                "records after stay");
+    fuzz::Check(
+        after.substr(offset + kPlayerRecordLength) == content.substr(offset + kPlayerRecordLength),
+        "records after stay");
   }
   fuzz::Check(EncodePlayerRecord(read) == after.substr(offset, kPlayerRecordLength),
               "the record goes to its place");

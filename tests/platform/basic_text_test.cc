@@ -24,8 +24,8 @@ TEST(NumericValue, ReadsANumberAtTheStartOfTheText) {
   struct Case {
     const char* text;
     double value;
-  } cases[] = {{"12", 12}, {"  7 minutes", 7}, {"-3", -3}, {"+4", 4}, {"2.5", 2.5}, {"abc", 0},
-               {"", 0}, {"- 1", 0}, {".5", 0.5}, {"1e3", 1}};
+  } cases[] = {{"12", 12}, {"  7 minutes", 7}, {"-3", -3},  {"+4", 4}, {"2.5", 2.5}, {"abc", 0},
+               {"", 0},    {"- 1", 0},         {".5", 0.5}, {"1e3", 1}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(NumericValue(c.text), c.value) << c.text;
 }
 
@@ -41,9 +41,10 @@ TEST(WholeNumberValue, RoundsHalvesToEvenAndClampsToTheField) {
 TEST(Rounding, FloorsAndRoundsHalvesToEvenLikeBasic) {
   struct Case {
     double x, floor, rounded;
-  } cases[] = {{2.5, 2, 2},     {3.5, 3, 4},    {-2.5, -3, -2}, {-3.5, -4, -4}, {2.49, 2, 2},
-               {-0.2, -1, -0},  {7, 7, 7},      {-7, -7, -7},   {0.5, 0, 0},    {1.5, 1, 2},
-               {1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}};
+  } cases[] = {{2.5, 2, 2},    {3.5, 3, 4},           {-2.5, -3, -2},
+               {-3.5, -4, -4}, {2.49, 2, 2},          {-0.2, -1, -0},
+               {7, 7, 7},      {-7, -7, -7},          {0.5, 0, 0},
+               {1.5, 1, 2},    {1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}};
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(FloorValue(c.x), c.floor) << c.x;
     EXPECT_DOUBLE_EQ(RoundHalfEven(c.x), c.rounded) << c.x;

@@ -16,7 +16,8 @@ TEST(Clock, DayNumbersAndSecondsRoundTrip) {
   const LocalTime t{2024, 2, 29, 23, 59, 59, 0};
   EXPECT_EQ(DayNumber(LocalTime{1970, 1, 1}), 0);
   EXPECT_EQ(DayNumber(LocalTime{2024, 3, 1}) - DayNumber(t), 1);
-  const LocalTime back = LocalTimeFromSeconds(static_cast<double>(DayNumber(t)) * 86400 + SecondsSinceMidnight(t));
+  const LocalTime back =
+      LocalTimeFromSeconds(static_cast<double>(DayNumber(t)) * 86400 + SecondsSinceMidnight(t));
   EXPECT_EQ(back.year, 2024);
   EXPECT_EQ(back.month, 2);
   EXPECT_EQ(back.day, 29);

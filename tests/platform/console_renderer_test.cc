@@ -7,9 +7,9 @@ namespace {
 
 TEST(AnsiAttribute, MapsPcColoursToAnsi) {
   EXPECT_EQ(AnsiAttribute(7, 0), "\x1b[0;37;40m");
-  EXPECT_EQ(AnsiAttribute(1, 3), "\x1b[0;34;46m");   // blue on cyan
-  EXPECT_EQ(AnsiAttribute(12, 0), "\x1b[0;91;40m");  // bright red
-  EXPECT_EQ(AnsiAttribute(8, 3), "\x1b[0;90;46m");   // dark grey
+  EXPECT_EQ(AnsiAttribute(1, 3), "\x1b[0;34;46m");     // blue on cyan
+  EXPECT_EQ(AnsiAttribute(12, 0), "\x1b[0;91;40m");    // bright red
+  EXPECT_EQ(AnsiAttribute(8, 3), "\x1b[0;90;46m");     // dark grey
   EXPECT_EQ(AnsiAttribute(17, 2), "\x1b[0;5;34;42m");  // blinking blue on green
 }
 

@@ -29,13 +29,13 @@ TEST_F(DosPathTest, ResolvesDrivesSeparatorsAndLetterCase) {
     const char* dos;
     const char* content;
   } cases[] = {
-      {"C:\\LORD\\PLAYER.DAT", "p"},     // the drive variable, then case-insensitive match
-      {"c:/lord/Player.Dat", "p"},        // either separator, a drive in lower case
-      {"C:\\LORD\\INFO.1", "upper"},     // an exact spelling wins
+      {"C:\\LORD\\PLAYER.DAT", "p"},  // the drive variable, then case-insensitive match
+      {"c:/lord/Player.Dat", "p"},    // either separator, a drive in lower case
+      {"C:\\LORD\\INFO.1", "upper"},  // an exact spelling wins
       {"C:\\lord\\info.1", "lower"},
-      {"D:\\ETC\\notes.txt", "root"},    // an unassigned drive stands for /
-      {"\\etc\\NOTES.TXT", "root"},      // a leading separator starts at /
-      {"IGM\\igm1.dat", "cfg"},          // relative to the current directory
+      {"D:\\ETC\\notes.txt", "root"},     // an unassigned drive stands for /
+      {"\\etc\\NOTES.TXT", "root"},       // a leading separator starts at /
+      {"IGM\\igm1.dat", "cfg"},           // relative to the current directory
       {"C:\\\\LORD\\\\PLAYER.DAT", "p"},  // doubled separators
   };
   for (const Case& c : cases) EXPECT_EQ(fs.ReadFile(c.dos), c.content) << c.dos;

@@ -5,7 +5,9 @@
 namespace cw {
 namespace {
 
-std::string Scan(int code) { return std::string(1, '\0') + static_cast<char>(code); }
+std::string Scan(int code) {
+  return std::string(1, '\0') + static_cast<char>(code);
+}
 
 std::vector<std::string> Decode(std::string_view bytes, bool flush = true) {
   KeyDecoder decoder;
@@ -20,11 +22,11 @@ TEST(KeyDecoder, TerminalSequencesBecomePcScanCodes) {
   struct Case {
     const char* bytes;
     int scan;
-  } cases[] = {{"\x1b[A", 72},   {"\x1b[B", 80},   {"\x1b[D", 75},   {"\x1b[C", 77},
-               {"\x1bOA", 72},   {"\x1b[H", 71},   {"\x1b[1~", 71},  {"\x1b[F", 79},
-               {"\x1b[4~", 79},  {"\x1b[5~", 73},  {"\x1b[6~", 81},  {"\x1b[2~", 82},
-               {"\x1b[3~", 83},  {"\x1bOP", 59},   {"\x1bOS", 62},   {"\x1b[15~", 63},
-               {"\x1b[17~", 64}, {"\x1b[21~", 68}, {"\x1b[[A", 59},  {"\x1b[1;5A", 72}};
+  } cases[] = {{"\x1b[A", 72},   {"\x1b[B", 80},   {"\x1b[D", 75},  {"\x1b[C", 77},
+               {"\x1bOA", 72},   {"\x1b[H", 71},   {"\x1b[1~", 71}, {"\x1b[F", 79},
+               {"\x1b[4~", 79},  {"\x1b[5~", 73},  {"\x1b[6~", 81}, {"\x1b[2~", 82},
+               {"\x1b[3~", 83},  {"\x1bOP", 59},   {"\x1bOS", 62},  {"\x1b[15~", 63},
+               {"\x1b[17~", 64}, {"\x1b[21~", 68}, {"\x1b[[A", 59}, {"\x1b[1;5A", 72}};
   for (const Case& c : cases) {
     EXPECT_EQ(Decode(c.bytes), std::vector<std::string>{Scan(c.scan)}) << c.bytes + 1;
   }

@@ -24,7 +24,8 @@ class ConsoleOnPty : public ::testing::Test {
     std::string out;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(console_.master(), buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(console_.master(), buffer, sizeof buffer)) > 0)
+      out.append(buffer, static_cast<size_t>(n));
     return out;
   }
   test::Pty console_;

@@ -75,8 +75,12 @@ TEST(PosixLine, DevicesThatCannotBeALineFail) {
     const char* device;
     int port;
     int number;
-  } cases[] = {{"/nonexistent/ttyS9", 1, 68}, {"fd:x", 1, 64}, {"fd:", 1, 64},
-               {"fd:987", 1, 68},             {"", 5, 68},     {"/dev/null", 1, 68}};
+  } cases[] = {{"/nonexistent/ttyS9", 1, 68},
+               {"fd:x", 1, 64},
+               {"fd:", 1, 64},
+               {"fd:987", 1, 68},
+               {"", 5, 68},
+               {"/dev/null", 1, 68}};
   for (const Case& c : cases) {
     ::setenv("CHARMWRIGHT_COM1", c.device, 1);
     PosixLine line;

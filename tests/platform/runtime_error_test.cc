@@ -12,10 +12,10 @@ TEST(ErrorNumberForErrno, MapsConditionsToTheClassicNumbers) {
     int err;
     bool last;
     int number;
-  } cases[] = {{ENOENT, true, 53},        {ENOENT, false, 76}, {ENOTDIR, true, 76},
-               {EACCES, true, 70},        {EPERM, true, 70},   {EROFS, true, 70},
-               {ENAMETOOLONG, true, 64},  {ENOSPC, true, 61},  {EDQUOT, true, 61},
-               {EISDIR, true, 75},        {EBUSY, true, 75}};
+  } cases[] = {{ENOENT, true, 53},       {ENOENT, false, 76}, {ENOTDIR, true, 76},
+               {EACCES, true, 70},       {EPERM, true, 70},   {EROFS, true, 70},
+               {ENAMETOOLONG, true, 64}, {ENOSPC, true, 61},  {EDQUOT, true, 61},
+               {EISDIR, true, 75},       {EBUSY, true, 75}};
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberForErrno(c.err, c.last), c.number) << c.err;
 }
 

@@ -46,7 +46,8 @@ TEST(ReplaceFile, AFailedReplaceKeepsTheOldFileAndLeavesNoTemporaryFile) {
   MemoryFileSystem fs;
   fs.PutFile("/host/3RDMENU.TXT", "old\r\n");
   fs.SetCapacity(8);  // room for a few bytes more than the old file
-  EXPECT_THROW(fs.ReplaceFile("\\HOST\\3RDMENU.TXT", "a much longer new content\r\n"), RuntimeError);
+  EXPECT_THROW(fs.ReplaceFile("\\HOST\\3RDMENU.TXT", "a much longer new content\r\n"),
+               RuntimeError);
   EXPECT_EQ(fs.GetFile("/host/3RDMENU.TXT"), "old\r\n");
   EXPECT_FALSE(fs.HasFile("/host/3RDMENU.TXT.$$$"));
   fs.SetCapacity(std::nullopt);

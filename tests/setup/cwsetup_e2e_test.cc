@@ -22,7 +22,8 @@ const std::string kOtherMenu = "`2(`0A`2) `2Another place\r\n";
 const std::string kOtherModule = "C:\\LORD\\OTHER\\OTHER.EXE /N*\r\n`2Another place\r\n";
 const std::string kMenuLine = "`2(`01`2) `2Charm`0wright!\r\n";
 const std::string kMenuSeparator = "`2-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n";
-const std::string kModuleEntry = "C:\\LORD\\IGM\\CWRIGHT1.EXE /CPC:\\LORD\\IGM /N*\r\n`2Charm`0wright!\r\n";
+const std::string kModuleEntry =
+    "C:\\LORD\\IGM\\CWRIGHT1.EXE /CPC:\\LORD\\IGM /N*\r\n`2Charm`0wright!\r\n";
 
 // The processor time a process has used so far, in seconds.
 double CpuSeconds(pid_t pid) {

@@ -31,8 +31,10 @@ TEST_F(EditFieldTest, EachItemTakesItsOwnCharacters) {
       {4, {"H", "h", "1", "0"}, {"a", "A", ":", kUp, kDown, std::string("\0;", 2)}},
   };
   for (const auto& c : cases) {
-    for (const std::string& key : c.accepted) EXPECT_TRUE(KeyFitsItem(c.item, key)) << c.item << " " << key;
-    for (const std::string& key : c.refused) EXPECT_FALSE(KeyFitsItem(c.item, key)) << c.item << " " << key;
+    for (const std::string& key : c.accepted)
+      EXPECT_TRUE(KeyFitsItem(c.item, key)) << c.item << " " << key;
+    for (const std::string& key : c.refused)
+      EXPECT_FALSE(KeyFitsItem(c.item, key)) << c.item << " " << key;
     // The space is taken apart from the item's test.
     EXPECT_FALSE(KeyFitsItem(c.item, " "));
   }
@@ -52,7 +54,10 @@ TEST_F(EditFieldTest, TypedKeysMakeTheValueAndEnterMovesOn) {
       {1, {"7", kBackspace, "8", kEnter}, "8", 2},
       {1, {kBackspace, kEnter}, "1", 2},
       {1, {"3", kBackspace, kEnter}, "", 2},
-      {3, {"C", ":", "\\", "L", "O", "R", "D", "\\", "I", "G", "M", "2", "\\", kEnter}, "C:\\LORD\\IGM\\", 4},
+      {3,
+       {"C", ":", "\\", "L", "O", "R", "D", "\\", "I", "G", "M", "2", "\\", kEnter},
+       "C:\\LORD\\IGM\\",
+       4},
       {3, {"D", ":", " ", kEnter}, "D: ", 4},
       {3, {kEnter}, "C:\\LORD\\IGM\\", 4},
       {4, {"h", "H", kEnter}, "hH", 5},
@@ -172,7 +177,7 @@ TEST_F(EditFieldTest, TheHostCheckPicksItem6WhenTheMenuListsTheModule) {
 TEST_F(EditFieldTest, ACheckThatFindsNoLineClearsTheEarlierFinding) {
   Put("/c/LORD/3RDMENU.TXT", "`2(`01`2) `2Charm`0wright!\r\n");
   Put("/c/BBS/3RDMENU.TXT", "`2(`0A`2) `2Another place\r\n");
-  Keys({kDown, kEnter, kEnter});                                              // finds the module
+  Keys({kDown, kEnter, kEnter});  // finds the module
   Keys({kUp, kUp, kUp, kUp, kEnter, "C", ":", "\\", "B", "B", "S", "\\", kEnter});  // finds none
   RunUntilWaiting();
   EXPECT_FALSE(state.ModuleInstalled);
@@ -213,7 +218,7 @@ TEST_F(EditFieldTest, AMissingMenuFileShowsTheNoticeAndStartsOver) {
 
 TEST_F(EditFieldTest, AFailedCheckThroughTheFormDiscardsEveryChange) {
   p.memory().RemoveFile("/c/LORD/3RDMENU.TXT");
-  SaveAndActOnItem6();  // saved, then install (config saved): the files are created
+  SaveAndActOnItem6();          // saved, then install (config saved): the files are created
   Keys({kEnter, "4", kEnter});  // item 1 becomes 4, the highlight moves to item 2
   Keys({kEnter, "X", ":", "\\", kEnter});
   RunUntilWaiting();

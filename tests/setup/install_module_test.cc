@@ -67,7 +67,8 @@ TEST_F(InstallModuleTest, AModuleDirectoryWithoutBackslashIsRegisteredAsTyped) {
   Keys({kDown, kEnter, kEnter});
   RunToEnd();
   EXPECT_TRUE(p.memory().HasFile("/c/LORD/IGMIGM1.DAT"));
-  EXPECT_EQ(File("/c/LORD/3RDPARTY.DAT"), "C:\\LORD\\IGMCWRIGHT1.EXE /CPC:\\LORD\\IG /N*\r\n`2Charm`0wright!\r\n");
+  EXPECT_EQ(File("/c/LORD/3RDPARTY.DAT"),
+            "C:\\LORD\\IGMCWRIGHT1.EXE /CPC:\\LORD\\IG /N*\r\n`2Charm`0wright!\r\n");
 }
 
 TEST_F(InstallModuleTest, BlanksAroundTheHostDirectoryDoNotMoveTheFiles) {
@@ -145,13 +146,14 @@ TEST_F(UninstallModuleTest, TheMenuKeepsItsLinesAndTheModuleListDropsTheModules)
     std::string menu, list;
     std::string menuAfter, listAfter;
   } cases[] = {
-      {"A\r\n`2(`01`2) `2Charm`0wright!\r\nB\r\n", "X\r\n" + kModuleEntry + "Y\r\n", "A\r\n\r\nB\r\n", "X\r\nY\r\n"},
+      {"A\r\n`2(`01`2) `2Charm`0wright!\r\nB\r\n", "X\r\n" + kModuleEntry + "Y\r\n",
+       "A\r\n\r\nB\r\n", "X\r\nY\r\n"},
       // The separator written by install carries no marker and stays.
       {kOtherMenu + kMenuEntry + "Z\r\n", kOtherModule + kModuleEntry,
        kOtherMenu + "\r\n" + kMenuSeparator + "Z\r\n", kOtherModule},
       // CWRIGHT1 alone is enough to drop a module-list line; the markers are case-sensitive.
-      {"wright\r\nWright\r\n", "D:\\X\\CWRIGHT1.EXE /CPD:\\X /N*\r\nWright\r\nCWright1\r\n", "\r\nWright\r\n",
-       "Wright\r\nCWright1\r\n"},
+      {"wright\r\nWright\r\n", "D:\\X\\CWRIGHT1.EXE /CPD:\\X /N*\r\nWright\r\nCWright1\r\n",
+       "\r\nWright\r\n", "Wright\r\nCWright1\r\n"},
       {longMenu + "Charmwright\r\n", longList + kModuleEntry, longMenu + "\r\n", longList},
       {"wright", "", "\r\n", ""},
   };
@@ -211,9 +213,10 @@ TEST_F(UninstallModuleTest, MissingOrUnwritableFilesShowTheirNotice) {
     bool installedAfter;
   } cases[] = {
       {false, true, "", "The File 3RDMENU.TXT does not exist.", "", list, true},
-      {true, false, "", "The File 3RDPARTY.DAT does not exist.", kOtherMenu + "\r\n" + kMenuSeparator, "",
-       false},
-      {true, true, "/c/LORD/3RDMENU.TXT", "The File 3RDMENU.TXT could not be written.", menu, list, true},
+      {true, false, "", "The File 3RDPARTY.DAT does not exist.",
+       kOtherMenu + "\r\n" + kMenuSeparator, "", false},
+      {true, true, "/c/LORD/3RDMENU.TXT", "The File 3RDMENU.TXT could not be written.", menu, list,
+       true},
       {true, true, "/c/LORD/3RDPARTY.DAT", "The File 3RDPARTY.DAT could not be written.",
        kOtherMenu + "\r\n" + kMenuSeparator, list, false},
   };

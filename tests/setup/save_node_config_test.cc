@@ -14,8 +14,8 @@ namespace {
 using SaveNodeConfigTest = SetupTest;
 
 // Items 1-4 take these values, then item 5 saves.
-void SaveFrom(SetupRun& run, const std::string& node, const std::string& host, const std::string& module,
-              const std::string& irq) {
+void SaveFrom(SetupRun& run, const std::string& node, const std::string& host,
+              const std::string& module, const std::string& irq) {
   const std::string* values[] = {&node, &host, &module, &irq};
   for (int n = 1; n <= 4; ++n) Item(run.ctx.state, n).value = *values[n - 1];
   SaveNodeConfig(run.ctx);
@@ -40,12 +40,15 @@ TEST_F(SaveNodeConfigTest, TheFileIsNamedAndFilledFromTheTrimmedValues) {
   } cases[] = {
       {"1", "C:\\LORD\\", "  C:\\LORD\\IGM\\  ", "0", "/c/LORD/IGM/IGM1.DAT",
        "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n0\r\n"},
-      {"", "C:\\LORD\\", "C:\\LORD\\IGM\\", "0", "/c/LORD/IGM/IGM.DAT", "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n0\r\n"},
+      {"", "C:\\LORD\\", "C:\\LORD\\IGM\\", "0", "/c/LORD/IGM/IGM.DAT",
+       "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n0\r\n"},
       {" 12", " C:\\BBS\\ ", "C:\\LORD\\IGM\\", " H1 ", "/c/LORD/IGM/IGM12.DAT",
        "C:\\BBS\\\r\nC:\\LORD\\IGM\\\r\nH1\r\n"},
-      {"01", "C:\\LORD\\", "C:\\LORD\\IGM\\", "", "/c/LORD/IGM/IGM01.DAT", "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n\r\n"},
+      {"01", "C:\\LORD\\", "C:\\LORD\\IGM\\", "", "/c/LORD/IGM/IGM01.DAT",
+       "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n\r\n"},
       // Without its backslash the directory runs into the file name.
-      {"1", "C:\\LORD\\", "C:\\LORD\\IGM", "0", "/c/LORD/IGMIGM1.DAT", "C:\\LORD\\\r\nC:\\LORD\\IGM\r\n0\r\n"},
+      {"1", "C:\\LORD\\", "C:\\LORD\\IGM", "0", "/c/LORD/IGMIGM1.DAT",
+       "C:\\LORD\\\r\nC:\\LORD\\IGM\r\n0\r\n"},
   };
   for (const auto& c : cases) {
     SetupRun run;

@@ -38,7 +38,6 @@ struct SetupRun {
 
 class SetupTest : public ::testing::Test {
  protected:
-
   void Keys(std::initializer_list<std::string> keys) {
     for (const std::string& key : keys) p.QueueKey(key);
   }
@@ -69,8 +68,12 @@ class SetupTest : public ::testing::Test {
   }
   const Cell& At(int row, int col) { return p.screen().At(row, col); }
 
-  std::optional<std::string> File(const std::string& hostPath) { return p.memory().GetFile(hostPath); }
-  void Put(const std::string& hostPath, std::string content) { p.memory().PutFile(hostPath, std::move(content)); }
+  std::optional<std::string> File(const std::string& hostPath) {
+    return p.memory().GetFile(hostPath);
+  }
+  void Put(const std::string& hostPath, std::string content) {
+    p.memory().PutFile(hostPath, std::move(content));
+  }
 
   SetupRun run_;
   ScriptedPlatform& p = run_.p;
@@ -80,7 +83,8 @@ class SetupTest : public ::testing::Test {
 
 // The module's four lines as an install appends them with the default form.
 inline const std::string kMenuLine = "`2(`01`2) `2Charm`0wright!\r\n";
-inline const std::string kMenuSeparator = "`2-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n";
+inline const std::string kMenuSeparator =
+    "`2-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n";
 inline const std::string kMenuEntry = kMenuLine + kMenuSeparator;
 inline const std::string kModuleEntry =
     "C:\\LORD\\IGM\\CWRIGHT1.EXE /CPC:\\LORD\\IGM /N*\r\n"

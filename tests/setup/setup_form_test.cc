@@ -37,7 +37,8 @@ TEST_F(SetupFormTest, TheHighlightWrapsAroundAtBothEnds) {
     for (const std::string& key : c.keys) platform.QueueKey(key);
     EXPECT_THROW(RunSetupForm(context), ScriptExhausted);
     EXPECT_EQ(context.state.CurrentItem, c.item);
-    for (int n = 1; n <= 6; ++n) EXPECT_EQ(platform.screen().At(8 + n, 12).fg, n == c.item ? 10 : 2) << n;
+    for (int n = 1; n <= 6; ++n)
+      EXPECT_EQ(platform.screen().At(8 + n, 12).fg, n == c.item ? 10 : 2) << n;
     EXPECT_EQ(platform.screen().RowText(23).substr(9, Item(context.state, c.item).help.size()),
               Item(context.state, c.item).help);
   }
@@ -45,7 +46,8 @@ TEST_F(SetupFormTest, TheHighlightWrapsAroundAtBothEnds) {
 
 TEST_F(SetupFormTest, OnlyArrowKeysMoveTheHighlight) {
   // P and H share the arrows' codes; Left and Right are arrows that do not move.
-  for (const std::string& key : std::vector<std::string>{"P", "H", "p", "x", std::string("\0K", 2), std::string("\0M", 2)}) {
+  for (const std::string& key :
+       std::vector<std::string>{"P", "H", "p", "x", std::string("\0K", 2), std::string("\0M", 2)}) {
     SetupRun run;
     ScriptedPlatform& platform = run.p;
     SetupContext& context = run.ctx;

@@ -10,7 +10,8 @@ namespace {
 // `text` placed at `col` of an otherwise blank 80-column row.
 std::string RowWith(std::initializer_list<std::pair<int, std::string>> parts) {
   std::string row(80, ' ');
-  for (const auto& [col, text] : parts) row.replace(static_cast<size_t>(col - 1), text.size(), text);
+  for (const auto& [col, text] : parts)
+    row.replace(static_cast<size_t>(col - 1), text.size(), text);
   return row;
 }
 
@@ -31,11 +32,15 @@ TEST_F(SetupScreenTest, TheFormAfterStartShowsEveryPartInPlace) {
   expected[1] = RowWith({{7, "          Custom Charmwright Installation Program ver 1.01a"}});
   expected[5] = RowWith({{1, rule}});
   expected[7] = RowWith({{10, "\xC9" + across + "\xBB"}});
-  const char* items[] = {"Node number.................1", "LORD main directory.........C:\\LORD\\",
-                         "IGM main directory..........C:\\LORD\\IGM\\", "Non-Standard IRQ............0",
-                         "Save Node Configuration", "Install Charmwright"};
+  const char* items[] = {"Node number.................1",
+                         "LORD main directory.........C:\\LORD\\",
+                         "IGM main directory..........C:\\LORD\\IGM\\",
+                         "Non-Standard IRQ............0",
+                         "Save Node Configuration",
+                         "Install Charmwright"};
   for (int row = 8; row <= 18; ++row) expected[row] = side;
-  for (int n = 1; n <= 6; ++n) expected[8 + n] = RowWith({{10, "\xBA"}, {12, items[n - 1]}, {70, "\xBA"}});
+  for (int n = 1; n <= 6; ++n)
+    expected[8 + n] = RowWith({{10, "\xBA"}, {12, items[n - 1]}, {70, "\xBA"}});
   expected[19] = RowWith({{10, "\xC8" + across + "\xBC"}});
   expected[23] = RowWith({{10, std::string(14, ' ') + "Node number for this configuration"}});
   expected[24] = RowWith({{1, rule}});
@@ -60,11 +65,12 @@ TEST_F(SetupScreenTest, TheFormAfterStartShowsEveryPartInPlace) {
     ExpectColour(At(5, col), 5, 0);
     ExpectColour(At(24, col), 5, 0);
   }
-  for (auto [row, col] : {std::pair{7, 10}, {7, 40}, {7, 70}, {13, 10}, {13, 70}, {19, 10}, {19, 69}}) {
+  for (auto [row, col] :
+       {std::pair{7, 10}, {7, 40}, {7, 70}, {13, 10}, {13, 70}, {19, 10}, {19, 69}}) {
     ExpectColour(At(row, col), 7, 0);
   }
-  ExpectColour(At(9, 12), 10, 0);   // the highlighted item
-  ExpectColour(At(9, 40), 10, 0);   // and its value
+  ExpectColour(At(9, 12), 10, 0);  // the highlighted item
+  ExpectColour(At(9, 40), 10, 0);  // and its value
   for (int row = 10; row <= 14; ++row) ExpectColour(At(row, 12), 2, 0);
   ExpectColour(At(23, 24), 7, 0);
   ExpectColour(At(25, 2), 17, 2);

@@ -5,20 +5,26 @@
 namespace cw {
 namespace {
 
-std::string Blanks(size_t n) { return std::string(n, ' '); }
+std::string Blanks(size_t n) {
+  return std::string(n, ' ');
+}
 
 TEST(SetupForm, StartsWithTheItemsTheirDefaultsAndHelpLines) {
   const struct {
     std::string label, value, help;
   } expected[] = {
-      {"Node number.................", "1", Blanks(14) + "Node number for this configuration" + Blanks(11)},
+      {"Node number.................", "1",
+       Blanks(14) + "Node number for this configuration" + Blanks(11)},
       {"LORD main directory.........", "C:\\LORD\\",
        Blanks(9) + "The PATH to your LORD (3RDPARTY.DAT) file." + Blanks(8)},
       {"IGM main directory..........", "C:\\LORD\\IGM\\",
        Blanks(7) + "The Path to Charmwright.EXE (current directory)" + Blanks(5)},
-      {"Non-Standard IRQ............", "0", Blanks(9) + "Change this only if you know you need to." + Blanks(9)},
-      {"Save Node Configuration", "", Blanks(13) + "Save the information for this Node." + Blanks(11)},
-      {"Install Charmwright", "", Blanks(3) + "Write to LORD's 3RDPARTY.DAT file to include this IGM." + Blanks(1)},
+      {"Non-Standard IRQ............", "0",
+       Blanks(9) + "Change this only if you know you need to." + Blanks(9)},
+      {"Save Node Configuration", "",
+       Blanks(13) + "Save the information for this Node." + Blanks(11)},
+      {"Install Charmwright", "",
+       Blanks(3) + "Write to LORD's 3RDPARTY.DAT file to include this IGM." + Blanks(1)},
   };
   SetupState state;
   for (int n = 1; n <= kFormItems; ++n) {

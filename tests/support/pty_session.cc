@@ -112,7 +112,9 @@ void WriteHostFile(const std::string& path, std::string_view content) {
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-bool HostFileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool HostFileExists(const std::string& path) {
+  return ::access(path.c_str(), F_OK) == 0;
+}
 
 Pty::Pty() {
   char name[256];
@@ -322,7 +324,9 @@ termios ProgramRun::ConsoleSettings() const {
   return SettingsOf(console_ ? console_->master() : -1, "console");
 }
 
-termios ProgramRun::LineSettings() const { return SettingsOf(line_.master(), "line"); }
+termios ProgramRun::LineSettings() const {
+  return SettingsOf(line_.master(), "line");
+}
 
 bool SameTerminalSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&

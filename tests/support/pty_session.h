@@ -59,7 +59,7 @@ class Pty {
 struct RunOptions {
   std::vector<std::string> args;
   std::map<std::string, std::string> env;  // added to the test's own environment
-  std::string cwd;                          // "" for the test's own
+  std::string cwd;                         // "" for the test's own
   bool consolePty = false;   // standard input and output on a pseudo-terminal of their own
   bool lineOnStdio = false;  // standard input and output on the caller's line
   bool lineAsFd3 = false;    // the caller's line passed as descriptor 3

@@ -158,7 +158,8 @@ int Create(PosixFileSystem& files, Options& options) {
     } else if (option == "--drop-line") {
       const std::string value = options.Value(option);
       const size_t equals = value.find('=');
-      if (equals == std::string::npos) throw UsageError("--drop-line takes N=TEXT, not '" + value + "'");
+      if (equals == std::string::npos)
+        throw UsageError("--drop-line takes N=TEXT, not '" + value + "'");
       const auto line = static_cast<int>(ParseInteger(option, value.substr(0, equals), 1, 999));
       setup.dropLines[line] = value.substr(equals + 1);
     } else if (option == "--no-config") {

@@ -17,7 +17,9 @@ namespace cw {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // A directory as the node configuration holds it: blanks trimmed, one final backslash, and no
 // longer than the door reads.
@@ -35,7 +37,7 @@ std::string ConfigDirectory(const std::string& option, const std::string& dir) {
 }  // namespace
 
 std::map<int, std::string> DefaultDropLines() {
-  return {{1, "0"},    {2, "3"},      {3, "YES"}, {4, "FAIRY NO"}, {5, "30"}, {6, ""},  {7, "Test"},
+  return {{1, "0"},      {2, "3"}, {3, "YES"},   {4, "FAIRY NO"}, {5, "30"}, {6, ""},  {7, "Test"},
           {8, "Player"}, {9, "0"}, {10, "2400"}, {11, "0"},       {12, ""},  {13, ""}, {14, ""}};
 }
 
@@ -92,15 +94,15 @@ std::string ShowPlayerFile(FileSystem& files, const std::string& fileName, int16
   // Read as a whole file, so that a player file the user may only read can be looked at and
   // a missing one is not created.
   const std::string content = files.ReadFile(fileName);
-  const auto count = static_cast<int16_t>(RecordCount(static_cast<int64_t>(content.size()),
-                                                      static_cast<int64_t>(kPlayerRecordLength)));
+  const auto count = static_cast<int16_t>(
+      RecordCount(static_cast<int64_t>(content.size()), static_cast<int64_t>(kPlayerRecordLength)));
   const std::string records = std::to_string(count) + (count == 1 ? " record" : " records");
   if (recordNumber > count || recordNumber < 0) {
     throw UsageError("record " + std::to_string(recordNumber) + " is outside " + fileName + " (" +
                      records + ")");
   }
-  std::string out = fileName + ": " + records + " of " + std::to_string(kPlayerRecordLength) +
-                    " bytes\n";
+  std::string out =
+      fileName + ": " + records + " of " + std::to_string(kPlayerRecordLength) + " bytes\n";
   const int16_t first = recordNumber == 0 ? int16_t{1} : recordNumber;
   const int16_t last = recordNumber == 0 ? count : recordNumber;
   for (int n = first; n <= last; ++n) {

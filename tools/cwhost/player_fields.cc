@@ -82,9 +82,15 @@ struct Shower {
     if (std::string_view(name) == "name") value += "  shown as " + Quoted(DerivePlayerName(text));
     Line(offset, name, value);
   }
-  void Int16(const char* name, size_t offset, int16_t value) { Line(offset, name, NumberText(value)); }
-  void Int32(const char* name, size_t offset, int32_t value) { Line(offset, name, NumberText(value)); }
-  void Byte(const char* name, size_t offset, uint8_t value) { Line(offset, name, NumberText(value)); }
+  void Int16(const char* name, size_t offset, int16_t value) {
+    Line(offset, name, NumberText(value));
+  }
+  void Int32(const char* name, size_t offset, int32_t value) {
+    Line(offset, name, NumberText(value));
+  }
+  void Byte(const char* name, size_t offset, uint8_t value) {
+    Line(offset, name, NumberText(value));
+  }
 };
 
 std::pair<std::string_view, std::string_view> SplitField(std::string_view field) {

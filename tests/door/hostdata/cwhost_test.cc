@@ -61,9 +61,27 @@ class CwhostTest : public ::testing::Test {
 
 TEST_F(CwhostTest, CreatesAHostDirectoryTheDoorReads) {
   const Outcome outcome =
-      Run({"create", "--node", "2", "--com", "1", "--baud=19200", "--locked", "38400",
-           "--minutes", "45", "--fairy", "yes", "--first", "Bob", "--last", "Smith", "--record",
-           "1", "--player", "name=Other", "--player",
+      Run({"create",
+           "--node",
+           "2",
+           "--com",
+           "1",
+           "--baud=19200",
+           "--locked",
+           "38400",
+           "--minutes",
+           "45",
+           "--fairy",
+           "yes",
+           "--first",
+           "Bob",
+           "--last",
+           "Smith",
+           "--record",
+           "1",
+           "--player",
+           "name=Other",
+           "--player",
            "name=`2Sir `0Bob,level=3,sex=5,charm=10,gold=2000000000,horse=1,carried214[6]=9"});
   ASSERT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_NE(outcome.output.find("wrote " + dir.path() + "/LORD/PLAYER.DAT (2 records)"),
@@ -112,15 +130,15 @@ TEST_F(CwhostTest, TakesPlayersFromADescriptionFileAndDropLinesAsGiven) {
 }
 
 TEST_F(CwhostTest, ShowsARecordFieldByField) {
-  ASSERT_EQ(Run({"create", "--player", "name=`2Sir Bob,charm=10,weapon=\x84\x1B[2J\\\""}).status, 0);
+  ASSERT_EQ(Run({"create", "--player", "name=`2Sir Bob,charm=10,weapon=\x84\x1B[2J\\\""}).status,
+            0);
   const Outcome outcome = Run({"show", "c:\\lord\\player.dat", "1"});
   EXPECT_EQ(outcome.status, 0);
-  for (const char* line : {"c:\\lord\\player.dat: 1 record of 236 bytes\n",
-                           "record 1 (drop-file line 1: 0)\n",
-                           "    0  name           \"`2Sir Bob\"  shown as \"Sir Bob\"\n",
-                           "  121  charm          10\n",
-                           // code page 437 as UTF-8, no control byte reaching the terminal
-                           "   82  weapon         \"\xC3\xA4\\x1B[2J\\\\\\\"\"\n"}) {
+  for (const char* line :
+       {"c:\\lord\\player.dat: 1 record of 236 bytes\n", "record 1 (drop-file line 1: 0)\n",
+        "    0  name           \"`2Sir Bob\"  shown as \"Sir Bob\"\n", "  121  charm          10\n",
+        // code page 437 as UTF-8, no control byte reaching the terminal
+        "   82  weapon         \"\xC3\xA4\\x1B[2J\\\\\\\"\"\n"}) {
     EXPECT_NE(outcome.output.find(line), std::string::npos) << line << "\nin\n" << outcome.output;
   }
 }

@@ -17,9 +17,9 @@ namespace cw {
 
 void PrintTo(const DropInfo& d, std::ostream* os) {
   *os << "{record " << d.recordNumber << ", ansi " << d.ansiEnabled << "/" << d.ansiRequested
-      << ", fairy " << d.fairy << ", minutes " << d.minutesLeft << ", '" << d.userFirstName
-      << "' '" << d.userLastName << "', COM" << d.comPort << " " << d.baudRate << "/"
-      << d.lockedBaudRate << "}";
+      << ", fairy " << d.fairy << ", minutes " << d.minutesLeft << ", '" << d.userFirstName << "' '"
+      << d.userLastName << "', COM" << d.comPort << " " << d.baudRate << "/" << d.lockedBaudRate
+      << "}";
 }
 
 namespace {
@@ -28,8 +28,8 @@ constexpr char kHostInfo[] = "/c/LORD/INFO.3";
 constexpr char kHostTemporary[] = "/c/LORD/INFO$$$$.3";
 
 std::vector<std::string> HostLines() {
-  return {"4",   "3",     "ANSI YES", "FAIRY NO", "30",   "line 6", "Bob", "Smith",
-          "1",   "2400",  "19200",    "line 12",  "line 13", "line 14"};
+  return {"4",     "3", "ANSI YES", "FAIRY NO", "30",      "line 6",  "Bob",
+          "Smith", "1", "2400",     "19200",    "line 12", "line 13", "line 14"};
 }
 
 DropInfo HostValues() {
@@ -188,7 +188,9 @@ TEST_F(DropFileTest, AFailedRewriteLeavesTheOldFileOrTheNew) {
       {"read", [](MemoryFileSystem& m) { m.FailNext(MemoryFileSystem::Op::kRead, kHostInfo, EIO); },
        75},
       {"temporary write",
-       [](MemoryFileSystem& m) { m.FailNext(MemoryFileSystem::Op::kWrite, kHostTemporary, EACCES); },
+       [](MemoryFileSystem& m) {
+         m.FailNext(MemoryFileSystem::Op::kWrite, kHostTemporary, EACCES);
+       },
        70},
       {"disk full", [](MemoryFileSystem& m) { m.SetCapacity(JoinLines(HostLines()).size() + 20); },
        61},

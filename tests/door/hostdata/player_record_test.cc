@@ -104,8 +104,8 @@ TEST(EncodePlayerRecord, WritesARecordReadBackByteForByte) {
 TEST(EncodePlayerRecord, BlanksWhatFollowsATextAndCountsNoTrailingBlanks) {
   std::string record = FullRecord();
   Put(record, 12, "\x01\xFFjunk");  // after the 11 characters of the name
-  Put(record, 82, "\x0E");           // "Short Sword" and three of its filling blanks
-  Put(record, 174, "abc\x01\x02");   // capacity 5, length 3
+  Put(record, 82, "\x0E");          // "Short Sword" and three of its filling blanks
+  Put(record, 174, "abc\x01\x02");  // capacity 5, length 3
   EXPECT_EQ(EncodePlayerRecord(DecodePlayerRecord(record)), FullRecord());
 }
 
@@ -134,10 +134,10 @@ TEST(DerivePlayerName, DropsColourCodesAndSurroundingBlanks) {
   const Case cases[] = {
       {"`2Sir `0Bob         ", "Sir Bob"},
       {"  Bob  ", "Bob"},
-      {"Bob`", "Bob"},          // a backtick at the very end goes alone
-      {"``x", "x"},             // the second backtick is the first one's colour character
+      {"Bob`", "Bob"},  // a backtick at the very end goes alone
+      {"``x", "x"},     // the second backtick is the first one's colour character
       {"`", ""},
-      {"`  Al", "Al"},          // the blank after the backtick goes with it, then the trim
+      {"`  Al", "Al"},            // the blank after the backtick goes with it, then the trim
       {"Bob \x84`", "Bob \x84"},  // other bytes stay as they are
   };
   for (const Case& c : cases) {

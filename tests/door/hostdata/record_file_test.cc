@@ -136,7 +136,10 @@ TEST(AccessRecordFile, WritesOnlyTheRecordGivenInOneWrite) {
   const Result result = Access(fs, {kAccessWrite, 2, "NEW", "DATA"});
   EXPECT_EQ(result.status, 30);
   EXPECT_EQ(result.recordNumber, 2);
-  EXPECT_EQ(fs.GetFile(kHostFile), "K1aD1dd" "NEWDATA" "K3aD3dd");
+  EXPECT_EQ(fs.GetFile(kHostFile),
+            "K1aD1dd"
+            "NEWDATA"
+            "K3aD3dd");
   EXPECT_EQ(fs.log().back(), "record write /R.DAT at 7");
 }
 
@@ -144,7 +147,9 @@ TEST(AccessRecordFile, PadsShortTextsWithBlanksAndCutsLongOnes) {
   MemoryFileSystem fs;
   Access(fs, {kAccessWrite, 1, "A", "BC"});
   Access(fs, {kAccessWrite, 2, "LONGKEY", "LONGDATA"});
-  EXPECT_EQ(fs.GetFile(kHostFile), "A  BC  " "LONLONG");
+  EXPECT_EQ(fs.GetFile(kHostFile),
+            "A  BC  "
+            "LONLONG");
 }
 
 TEST(AccessRecordFile, WritingPastTheEndMakesTheFileLonger) {
@@ -194,7 +199,10 @@ TEST(AccessRecordFile, UpdateByKeyWritesTheFirstMatchOnly) {
   const Result result = Access(fs, {kAccessUpdateByKey, 9, "k1A", "NEW!"});
   EXPECT_EQ(result.status, 30);
   EXPECT_EQ(result.recordNumber, 9);
-  EXPECT_EQ(fs.GetFile(kHostFile), "k1ANEW!" "K2aD2dd" "K1aXXXX");
+  EXPECT_EQ(fs.GetFile(kHostFile),
+            "k1ANEW!"
+            "K2aD2dd"
+            "K1aXXXX");
 }
 
 TEST(AccessRecordFile, UpdateByKeyWithoutAMatchChangesNothing) {
@@ -206,7 +214,9 @@ TEST(AccessRecordFile, UpdateByKeyWithoutAMatchChangesNothing) {
 
 TEST(AccessRecordFile, ComparesKeysWithTheCodePageLettersUpperCased) {
   MemoryFileSystem fs;
-  fs.PutFile(kHostFile, "\x8E\x99\x80" "DATA");  // Ä Ö Ç
+  fs.PutFile(kHostFile,
+             "\x8E\x99\x80"
+             "DATA");                                                       // Ä Ö Ç
   const Result result = Access(fs, {kAccessFindByKey, 1, "\x84\x94\x87"});  // ä ö ç
   EXPECT_EQ(result.status, 30);
   EXPECT_EQ(result.data, "DATA");

@@ -13,14 +13,20 @@ TEST(ParseCommandLine, TakesTheModulePathAndNodeApartAsTheClassicProgramDoes) {
     int node;
     const char* configFile;
   } cases[] = {
-      {"/CPC:\\LORD\\IGM /N1", CommandLineKind::kNode, "C:\\LORD\\IGM", 1, "C:\\LORD\\IGM\\IGM1.DAT"},
-      {"   /CPC:\\LORD\\IGM /N1", CommandLineKind::kNode, "C:\\LORD\\IGM", 1, "C:\\LORD\\IGM\\IGM1.DAT"},
-      {"/cpC:\\LORD\\IGM /N2", CommandLineKind::kNode, "C:\\LORD\\IGM", 2, "C:\\LORD\\IGM\\IGM2.DAT"},
+      {"/CPC:\\LORD\\IGM /N1", CommandLineKind::kNode, "C:\\LORD\\IGM", 1,
+       "C:\\LORD\\IGM\\IGM1.DAT"},
+      {"   /CPC:\\LORD\\IGM /N1", CommandLineKind::kNode, "C:\\LORD\\IGM", 1,
+       "C:\\LORD\\IGM\\IGM1.DAT"},
+      {"/cpC:\\LORD\\IGM /N2", CommandLineKind::kNode, "C:\\LORD\\IGM", 2,
+       "C:\\LORD\\IGM\\IGM2.DAT"},
       // The character in front of "/N" is always dropped.
       {"/CPC:\\LORD\\IGM/N1", CommandLineKind::kNode, "C:\\LORD\\IG", 1, "C:\\LORD\\IG\\IGM1.DAT"},
-      {"/CPC:\\LORD\\IGM /N12", CommandLineKind::kNode, "C:\\LORD\\IGM", 12, "C:\\LORD\\IGM\\IGM12.DAT"},
-      {"/CPC:\\LORD\\IGM /N123", CommandLineKind::kNode, "C:\\LORD\\IGM", 12, "C:\\LORD\\IGM\\IGM12.DAT"},
-      {"/CPc:\\lord\\igm /N7", CommandLineKind::kNode, "c:\\lord\\igm", 7, "c:\\lord\\igm\\IGM7.DAT"},
+      {"/CPC:\\LORD\\IGM /N12", CommandLineKind::kNode, "C:\\LORD\\IGM", 12,
+       "C:\\LORD\\IGM\\IGM12.DAT"},
+      {"/CPC:\\LORD\\IGM /N123", CommandLineKind::kNode, "C:\\LORD\\IGM", 12,
+       "C:\\LORD\\IGM\\IGM12.DAT"},
+      {"/CPc:\\lord\\igm /N7", CommandLineKind::kNode, "c:\\lord\\igm", 7,
+       "c:\\lord\\igm\\IGM7.DAT"},
       {"/N3", CommandLineKind::kNode, "", 3, "\\IGM3.DAT"},
       {"/NX", CommandLineKind::kNode, "", 0, "\\IGM0.DAT"},
       {"LOCAL", CommandLineKind::kLocal, "", 1, "IGM1.DAT"},

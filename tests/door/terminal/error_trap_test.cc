@@ -62,7 +62,8 @@ TEST_F(ErrorTrapTest, EachNumberWithAMessageGetsItAndOthersOnlyTheGeneralLine) {
     } catch (const ProgramEnd&) {
     }
     const std::string message = *c.message ? std::string(c.message) + "\r\n" : "";
-    EXPECT_EQ(p.sent(), message + "Failure , notify Sysop or Programmer\r\n\r\nReturning to BBS \r\n")
+    EXPECT_EQ(p.sent(),
+              message + "Failure , notify Sysop or Programmer\r\n\r\nReturning to BBS \r\n")
         << c.number;
     EXPECT_EQ(p.memory().GetFile("/DOOR.ERR"),
               " ERROR " + std::to_string(c.number) + " at line 0 on 11-04-1995 at 00:00:00\r\n");
@@ -70,10 +71,12 @@ TEST_F(ErrorTrapTest, EachNumberWithAMessageGetsItAndOthersOnlyTheGeneralLine) {
 }
 
 TEST_F(ErrorTrapTest, TwoFailuresInTwoRunsGiveTwoLines) {
-  platform.memory().PutFile("/bbs/node1/DOOR.ERR", "Charmwright ERROR 70 at line 10 on 12-21-2026 at 09:00:00\r\n");
+  platform.memory().PutFile("/bbs/node1/DOOR.ERR",
+                            "Charmwright ERROR 70 at line 10 on 12-21-2026 at 09:00:00\r\n");
   RunToEnd([&] { ErrorTrap(t, 76); });
-  EXPECT_EQ(Log(), "Charmwright ERROR 70 at line 10 on 12-21-2026 at 09:00:00\r\n"
-                   "Charmwright ERROR 76 at line 10 on 12-22-2026 at 12:00:00\r\n");
+  EXPECT_EQ(Log(),
+            "Charmwright ERROR 70 at line 10 on 12-21-2026 at 09:00:00\r\n"
+            "Charmwright ERROR 76 at line 10 on 12-22-2026 at 12:00:00\r\n");
 }
 
 TEST_F(ErrorTrapTest, DuringTheTrapOutputDoesNotWaitForClearToSend) {
@@ -92,7 +95,8 @@ TEST_F(ErrorTrapTest, ALogThatCannotBeWrittenIsTriedOnceAndTheTrapStillEnds) {
   EXPECT_EQ(end->row, ExitRow::kRunTimeError);
   EXPECT_FALSE(Log());
   int attempts = 0;
-  for (const std::string& entry : platform.memory().log()) attempts += entry.rfind("failed append", 0) == 0;
+  for (const std::string& entry : platform.memory().log())
+    attempts += entry.rfind("failed append", 0) == 0;
   EXPECT_EQ(attempts, 1);
   EXPECT_NE(platform.sent().find("Returning to BBS "), std::string::npos);
   EXPECT_EQ(platform.modemControl() & kControlDtr, kControlDtr);

@@ -154,8 +154,8 @@ TEST_F(GetKeyTest, PromptsWriteTheirTextsInWhiteAndGreen) {
   platform.ClearSent();
   platform.QueueLineBytes("\r\r");
   PressEnter(t);
-  EXPECT_EQ(platform.sent(), Ansi("1;37;40") + "Press [" + Ansi("1;32;40") + "ENTER" + Ansi("1;37;40") +
-                                 "] to continue...\r\n");
+  EXPECT_EQ(platform.sent(), Ansi("1;37;40") + "Press [" + Ansi("1;32;40") + "ENTER" +
+                                 Ansi("1;37;40") + "] to continue...\r\n");
   platform.ClearSent();
   MorePrompt(t);
   EXPECT_EQ(platform.sent(), Ansi("1;37;40") + "<More>\r\n");

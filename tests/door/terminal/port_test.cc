@@ -109,7 +109,7 @@ TEST_F(PortTest, TheTimeLimitAndTrapWayOutWritesBackTheRegisterAfterClosing) {
 
 TEST_F(PortTest, OutputWaitsForClearToSend) {
   ConnectCaller();
-  platform.SetModemStatus(kStatusDcd);               // CTS low
+  platform.SetModemStatus(kStatusDcd);                  // CTS low
   platform.SetModemStatus(kStatusDcd | kStatusCts, 5);  // raised after five seconds
   t.state.CurrentText = "hello";
   SendText(t);

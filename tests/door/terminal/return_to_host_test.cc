@@ -18,8 +18,9 @@ TEST_F(ReturnToHostTest, ShowsTheSquareClearsBothScreensAndRaisesDtrWhileTheLine
   ASSERT_TRUE(end);
   EXPECT_EQ(end->row, ExitRow::kNormalReturn);
   EXPECT_EQ(ExitStatus(end->row), 0);
-  EXPECT_EQ(platform.sent(), "\r\n\f\r\n" + test::Ansi("1;34;40") +
-                                 "                      Entering the 'Other Places' Square \r\n\f\r\n");
+  EXPECT_EQ(platform.sent(),
+            "\r\n\f\r\n" + test::Ansi("1;34;40") +
+                "                      Entering the 'Other Places' Square \r\n\f\r\n");
   EXPECT_EQ(platform.sleeps(), std::vector<double>{2});
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
   EXPECT_EQ(platform.screen().WindowBottom(), 25);

@@ -15,13 +15,22 @@ struct ColourCase {
   const char* parameters;
 };
 
-const ColourCase kColourCases[] = {
-    {ColorBlinkBlue, 17, "5;34;40"},    {ColorBlue, 1, "0;34;40"},       {ColorGreen, 2, "0;32;40"},
-    {ColorCyan, 3, "0;36;40"},          {ColorRed, 4, "0;31;40"},        {ColorMagenta, 5, "0;35;40"},
-    {ColorBrown, 6, "0;33;40"},         {ColorGrey, 7, "0;37;40"},       {ColorBrightBlue, 9, "1;34;40"},
-    {ColorBrightGreen, 10, "1;32;40"},  {ColorBrightCyan, 11, "1;36;40"}, {ColorBrightRed, 12, "1;31;40"},
-    {ColorBrightMagenta, 13, "1;35;40"}, {ColorYellow, 14, "1;33;40"},    {ColorWhite, 15, "1;37;40"},
-    {ColorBlack, 0, "0;40;;40"}};
+const ColourCase kColourCases[] = {{ColorBlinkBlue, 17, "5;34;40"},
+                                   {ColorBlue, 1, "0;34;40"},
+                                   {ColorGreen, 2, "0;32;40"},
+                                   {ColorCyan, 3, "0;36;40"},
+                                   {ColorRed, 4, "0;31;40"},
+                                   {ColorMagenta, 5, "0;35;40"},
+                                   {ColorBrown, 6, "0;33;40"},
+                                   {ColorGrey, 7, "0;37;40"},
+                                   {ColorBrightBlue, 9, "1;34;40"},
+                                   {ColorBrightGreen, 10, "1;32;40"},
+                                   {ColorBrightCyan, 11, "1;36;40"},
+                                   {ColorBrightRed, 12, "1;31;40"},
+                                   {ColorBrightMagenta, 13, "1;35;40"},
+                                   {ColorYellow, 14, "1;33;40"},
+                                   {ColorWhite, 15, "1;37;40"},
+                                   {ColorBlack, 0, "0;40;;40"}};
 
 TEST_F(SendTextTest, EachColourSendsItsSequenceWithAnsiAndOnlyTheTextWithout) {
   for (bool ansi : {true, false}) {
@@ -32,7 +41,8 @@ TEST_F(SendTextTest, EachColourSendsItsSequenceWithAnsiAndOnlyTheTextWithout) {
       term.state.CurrentText = "Y";
       c.operation(term);
       EXPECT_EQ(fresh.sent(), ansi ? Ansi(c.parameters) + "Y" : "Y") << c.parameters;
-      EXPECT_EQ(fresh.screen().At(1, 1), (Cell{'Y', static_cast<uint8_t>(c.fg), 0})) << c.parameters;
+      EXPECT_EQ(fresh.screen().At(1, 1), (Cell{'Y', static_cast<uint8_t>(c.fg), 0}))
+          << c.parameters;
       EXPECT_EQ(fresh.screen().CursorCol(), 2);
       EXPECT_EQ(term.state.CurrentText, "");
     }

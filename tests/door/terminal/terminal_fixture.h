@@ -21,9 +21,7 @@ class TerminalTest : public ::testing::Test {
   TerminalTest() { platform.SetTime(LocalTime{2026, 12, 22, 12, 0, 0}); }
 
   // A caller on COM1 at 2400 bps, with or without ANSI.
-  void ConnectCaller(bool ansi = true) {
-    SetUpPort(t, PortSettings{1, 2400, 0, ansi, false});
-  }
+  void ConnectCaller(bool ansi = true) { SetUpPort(t, PortSettings{1, 2400, 0, ansi, false}); }
   void LocalOnly() { SetUpPort(t, PortSettings{0, 0, 0, true, false}); }
 
   // EndTime that many seconds from now.
@@ -51,6 +49,8 @@ class TerminalTest : public ::testing::Test {
 };
 
 // The ANSI sequence of a colour, as sent to the caller.
-inline std::string Ansi(const char* parameters) { return std::string("\x1b[") + parameters + "m"; }
+inline std::string Ansi(const char* parameters) {
+  return std::string("\x1b[") + parameters + "m";
+}
 
 }  // namespace cw::test
