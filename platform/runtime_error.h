@@ -27,13 +27,21 @@ class RuntimeError : public std::runtime_error {
  public:
   // `subject` names what failed (a file or device), for reports; it may be empty.
   RuntimeError(int number, std::string subject);
+  // The same, with where the subject lies on this machine (a DOS path resolves to a Linux
+  // path) and the system's own words for what went wrong ("No space left on device"); either
+  // may be empty.
+  RuntimeError(int number, std::string subject, std::string hostPath, std::string reason);
 
   int number() const { return number_; }
   const std::string& subject() const { return subject_; }
+  const std::string& hostPath() const { return hostPath_; }
+  const std::string& reason() const { return reason_; }
 
  private:
   int number_;
   std::string subject_;
+  std::string hostPath_;
+  std::string reason_;
 };
 
 // The classic short description of an error number ("File not found"), for plain reports.
