@@ -23,7 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/pty_session.h"
+#include "tests/support/built_program.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -15,14 +15,23 @@ RunOptions DoorRunOptions(const HostNode& node, const DoorOptions& options) {
   run.env = {{"CHARMWRIGHT_DRIVE_C", node.root()}};
   run.cwd = node.root();
   run.faketime = options.clock;
-  run.captureStderr = true;
-  run.lineOnStdio = options.line == CallerLine::kStdio;
-  run.lineAsFd3 = options.line == CallerLine::kFd3;
-  run.consolePty = options.line == CallerLine::kLocalConsole;
-  run.consoleCooked = run.consolePty;
+  run.errors = ErrorsTo::kCapture;
+  switch (options.line) {
+    case CallerLine::kCom1:
+      break;
+    case CallerLine::kStdio:
+      run.line = LineOn::kStdio;
+      break;
+    case CallerLine::kFd3:
+      run.line = LineOn::kFd3;
+      break;
+    case CallerLine::kLocalConsole:
+      run.console = TerminalStart::kCooked;
+      break;
+  }
   // A terminal lent as the line starts cooked, as a BBS's would, so that a test can tell
   // whether the door gives it back as it found it.
-  run.lineCooked = run.lineOnStdio || run.lineAsFd3;
+  if (run.line != LineOn::kDevicePath) run.lineStart = TerminalStart::kCooked;
   return run;
 }
 
@@ -48,7 +57,7 @@ HostNode::HostNode(const std::vector<std::string>& args) {
   options.args = {"create", "--com", "1"};
   options.args.insert(options.args.end(), args.begin(), args.end());
   options.env = {{"CHARMWRIGHT_DRIVE_C", dir_.path()}};
-  options.captureStderr = true;
+  options.errors = ErrorsTo::kCapture;
   ProgramRun cwhost(BuiltProgram("cwhost"), options);
   if (const int status = cwhost.Wait(); status != 0) {
     throw std::runtime_error("cwhost create failed with status " + std::to_string(status) + ": " +

@@ -14,7 +14,9 @@
 
 #include "door/hostdata/player_record.h"
 #include "tests/e2e/adventure_texts.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/built_program.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace cw::test {
 

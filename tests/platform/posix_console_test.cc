@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "platform/posix/posix_platform.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/pty.h"
 
 namespace cw {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/runtime_error.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
 
 namespace cw {
 namespace {

@@ -9,7 +9,8 @@
 #include "platform/posix/posix_platform.h"
 #include "platform/runtime_error.h"
 #include "platform/uart.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/pty.h"
+#include "tests/support/temp_dir.h"
 
 namespace cw {
 namespace {

@@ -9,7 +9,9 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/support/pty_session.h"
+#include "tests/support/built_program.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace cw::test {
 namespace {
@@ -50,8 +52,7 @@ class CwsetupTest : public ::testing::Test {
   RunOptions Options() const {
     RunOptions options;
     options.env = {{"CHARMWRIGHT_DRIVE_C", dir.path()}};
-    options.consolePty = true;
-    options.consoleCooked = true;
+    options.console = TerminalStart::kCooked;
     return options;
   }
 

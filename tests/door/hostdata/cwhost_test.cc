@@ -10,7 +10,8 @@
 #include "door/hostdata/host_data.h"
 #include "platform/basic_text.h"
 #include "platform/posix/posix_file_system.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/built_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace cw {
 namespace {

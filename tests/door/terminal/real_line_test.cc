@@ -8,7 +8,7 @@
 #include "door/terminal/program_end.h"
 #include "door/terminal/send_text.h"
 #include "platform/posix/posix_platform.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/pty.h"
 
 namespace cw {
 namespace {

@@ -1,23 +1,17 @@
-#include "tests/support/pty_session.h"
+#include "tests/support/program_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "tests/support/faketime.h"
 
 extern char** environ;
 
@@ -54,112 +48,14 @@ void ReadPipeInto(int& fd, std::string& out) {
   }
 }
 
-// A terminal's settings as the program finds them: raw, or cooked as a login terminal is
-// (line editing, echo, signals).
-termios StartSettings(int fd, bool cooked) {
-  termios settings;
-  ::tcgetattr(fd, &settings);
-  if (cooked) {
-    settings.c_iflag |= ICRNL | IXON;
-    settings.c_oflag |= OPOST | ONLCR;
-    settings.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
-    ::tcsetattr(fd, TCSANOW, &settings);
-    ::tcgetattr(fd, &settings);
-  }
-  return settings;
-}
-
-// A pseudo-terminal's master reports the settings of its slave side.
-termios SettingsOf(int master, const char* what) {
-  termios settings{};
-  if (master < 0 || ::tcgetattr(master, &settings) != 0) {
-    throw std::runtime_error(std::string("no ") + what + " to read the settings of");
-  }
-  return settings;
-}
-
 }  // namespace
 
-std::string BuiltProgram(const std::string& name) {
-  for (const char* dir : {"/door/", "/setup/", "/tools/", "/bench/"}) {
-    const std::string path = std::string(CW_BINARY_DIR) + dir + name;
-    if (::access(path.c_str(), X_OK) == 0) return path;
-  }
-  throw std::runtime_error("program not built: " + name);
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "cwtest.XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteHostFile(const std::string& path, std::string_view content) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-bool HostFileExists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
-
-Pty::Pty() {
-  char name[256];
-  termios settings;
-  std::memset(&settings, 0, sizeof settings);
-  cfmakeraw(&settings);
-  if (::openpty(&master_, &slave_, name, &settings, nullptr) != 0) {
-    throw std::runtime_error("openpty failed");
-  }
-  slavePath_ = name;
-  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-}
-
-Pty::~Pty() {
-  CloseMaster();
-  CloseSlave();
-}
-
-void Pty::CloseMaster() {
-  if (master_ >= 0) ::close(master_);
-  master_ = -1;
-}
-
-void Pty::CloseSlave() {
-  if (slave_ >= 0) ::close(slave_);
-  slave_ = -1;
-}
-
-std::string FaketimeLibrary() {
-  for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                           "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-                           "/usr/lib/faketime/libfaketime.so.1"}) {
-    if (::access(path, R_OK) == 0) return path;
-  }
-  return "";
-}
-
 ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
-  if (options.consolePty) {
+  if (options.console) {
     console_.emplace();
-    consoleAtStart_ = StartSettings(console_->slave(), options.consoleCooked);
+    consoleAtStart_ = PrepareTerminal(console_->slave(), *options.console);
   }
-  lineAtStart_ = StartSettings(line_.slave(), options.lineCooked);
+  lineAtStart_ = PrepareTerminal(line_.slave(), options.lineStart);
   std::map<std::string, std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -167,20 +63,12 @@ ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
     if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
   if (!options.lineVariable.empty()) {
-    env[options.lineVariable] = options.lineOnStdio ? "stdio"
-                                : options.lineAsFd3 ? "fd:3"
-                                                    : line_.slavePath();
+    env[options.lineVariable] = options.line == LineOn::kStdio ? "stdio"
+                                : options.line == LineOn::kFd3 ? "fd:3"
+                                                               : line_.slavePath();
   }
   for (const auto& [key, value] : options.env) env[key] = value;
-  if (!options.faketime.empty()) {
-    const std::string library = FaketimeLibrary();
-    if (library.empty()) throw std::runtime_error("libfaketime is not installed");
-    env["LD_PRELOAD"] = library;
-    env["FAKETIME"] = options.faketime;
-    env["FAKETIME_NO_CACHE"] = "1";
-    // The sanitizer runtime wants to come first; libfaketime only wraps clock calls.
-    env["ASAN_OPTIONS"] = "verify_asan_link_order=0:" + env["ASAN_OPTIONS"];
-  }
+  if (!options.faketime.empty()) AddFaketime(env, options.faketime);
   std::vector<std::string> envStrings;
   for (const auto& [key, value] : env) envStrings.push_back(key + "=" + value);
   std::vector<char*> envp;
@@ -193,7 +81,7 @@ ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
   argv.push_back(nullptr);
 
   int errorPipe[2] = {-1, -1};
-  if (options.captureStderr && ::pipe2(errorPipe, O_CLOEXEC) != 0) {
+  if (options.errors == ErrorsTo::kCapture && ::pipe2(errorPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
   pid_ = ::fork();
@@ -206,20 +94,23 @@ ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
       in = out = console_->slave();
       ::ioctl(in, TIOCSCTTY, 0);
     }
-    if (options.lineOnStdio) in = out = line_.slave();
+    if (options.line == LineOn::kStdio) in = out = line_.slave();
+    int errors = console_ ? console_->slave() : devnull;
+    if (options.errors == ErrorsTo::kCapture) errors = errorPipe[1];
+    if (options.errors == ErrorsTo::kLine) errors = line_.slave();
     ::dup2(in, 0);
     ::dup2(out, 1);
-    ::dup2(errorPipe[1] >= 0 ? errorPipe[1] : console_ ? console_->slave() : devnull, 2);
-    if (options.lineAsFd3) ::dup2(line_.slave(), 3);
+    ::dup2(errors, 2);
+    if (options.line == LineOn::kFd3) ::dup2(line_.slave(), 3);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   // The test keeps the line's slave end open only when the program opens it by path, so
   // that a hang-up (closing the master) is seen by the program alone.
-  if (options.lineOnStdio || options.lineAsFd3) line_.CloseSlave();
+  if (options.line != LineOn::kDevicePath) line_.CloseSlave();
   if (console_) console_->CloseSlave();
-  if (options.captureStderr) {
+  if (options.errors == ErrorsTo::kCapture) {
     ::close(errorPipe[1]);
     stderr_ = errorPipe[0];
     ::fcntl(stderr_, F_SETFL, ::fcntl(stderr_, F_GETFL) | O_NONBLOCK);
@@ -321,17 +212,11 @@ void ProgramRun::HangUp() {
 }
 
 termios ProgramRun::ConsoleSettings() const {
-  return SettingsOf(console_ ? console_->master() : -1, "console");
+  return SettingsThroughMaster(console_ ? console_->master() : -1, "console");
 }
 
 termios ProgramRun::LineSettings() const {
-  return SettingsOf(line_.master(), "line");
-}
-
-bool SameTerminalSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+  return SettingsThroughMaster(line_.master(), "line");
 }
 
 bool ProgramRun::Running() {
