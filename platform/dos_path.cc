@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <cerrno>
+
+#include "platform/file_failure.h"
 #include "platform/runtime_error.h"
 
 namespace cw {
@@ -54,7 +57,8 @@ std::string DriveVariable(char drive) {
 ResolvedPath ResolveDosPath(std::string_view dosPath, const PathLookup& lookup) {
   const std::string subject(dosPath);
   if (dosPath.empty() || dosPath.find('\0') != std::string_view::npos) {
-    throw RuntimeError(kBadFileName, subject);
+    ThrowFileError(kBadFileName, subject, "",
+                   dosPath.empty() ? "the name is empty" : "the name holds a NUL byte");
   }
   std::string base;  // "" is the current directory
   std::string_view rest = dosPath;
@@ -73,7 +77,7 @@ ResolvedPath ResolveDosPath(std::string_view dosPath, const PathLookup& lookup) 
   while (start <= rest.size()) {
     size_t end = start;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    if (end - start > kLongestName) throw RuntimeError(kBadFileName, subject);
+    if (end - start > kLongestName) ThrowSystemError(ENAMETOOLONG, subject, "");
     if (end > start) components.emplace_back(rest.substr(start, end - start));
     start = end + 1;
   }
@@ -88,8 +92,9 @@ ResolvedPath ResolveDosPath(std::string_view dosPath, const PathLookup& lookup) 
     const bool last = i + 1 == components.size();
     const std::optional<std::string> match = MatchComponent(result.hostPath, components[i], lookup);
     if (!last) {
-      if (!match || lookup.kind(Join(result.hostPath, *match)) != EntryKind::kDirectory) {
-        throw RuntimeError(kPathNotFound, subject);
+      if (!match) ThrowSystemError(ENOENT, subject, Join(result.hostPath, components[i]), false);
+      if (lookup.kind(Join(result.hostPath, *match)) != EntryKind::kDirectory) {
+        ThrowSystemError(ENOTDIR, subject, Join(result.hostPath, *match));
       }
       result.hostPath = Join(result.hostPath, *match);
     } else {

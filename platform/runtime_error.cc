@@ -18,6 +18,14 @@ RuntimeError::RuntimeError(int number, std::string subject)
       number_(number),
       subject_(std::move(subject)) {}
 
+RuntimeError::RuntimeError(int number, std::string subject, std::string hostPath,
+                           std::string reason)
+    : std::runtime_error(WhatText(number, subject)),
+      number_(number),
+      subject_(std::move(subject)),
+      hostPath_(std::move(hostPath)),
+      reason_(std::move(reason)) {}
+
 std::string_view DescribeError(int number) {
   switch (number) {
     case kIllegalFunctionCall:

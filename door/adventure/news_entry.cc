@@ -8,12 +8,17 @@ std::string NewsFileName(const Adventure& a) {
   return Trim(a.host.config.hostDir) + "LOGNOW.TXT";
 }
 
-void NewsEntry(Adventure& a) {
+std::string NewsEntryText(std::string_view playerName) {
   // The name is shown without its own colour codes, so it always comes out in host colour 0.
-  const std::string visited = std::string(21, ' ') + "`0" + a.host.PlayerName + " `2entered `3" +
-                              kProductName + " `2today.";
+  const std::string visited = std::string(21, ' ') + "`0" + std::string(playerName) +
+                              " `2entered `3" + kProductName + " `2today.";
   const std::string divider = std::string(32, ' ') + "`2-`0=`2-`0=`2-`0=`2-";
-  a.terminal.platform.files().AppendFile(NewsFileName(a), visited + "\r\n" + divider + "\r\n");
+  return visited + "\r\n" + divider + "\r\n";
+}
+
+void NewsEntry(Adventure& a) {
+  // Both lines in one append, so that another node's entry never comes between them.
+  a.terminal.platform.files().AppendFile(NewsFileName(a), NewsEntryText(a.host.PlayerName));
 }
 
 }  // namespace cw

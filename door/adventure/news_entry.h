@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "door/adventure/adventure.h"
 
@@ -11,8 +12,13 @@ namespace cw {
 // LOGNOW.TXT of the host directory.
 std::string NewsFileName(const Adventure& a);
 
-// Appends the two lines, creating the file when missing. Failures are RuntimeErrors for
-// the error trap.
+// The two lines of the entry for the player shown as `playerName`, each ended by carriage
+// return and line feed.
+std::string NewsEntryText(std::string_view playerName);
+
+// Appends the two lines as one entry, creating the file when missing (see
+// FileSystem::AppendFile: a failed append takes back only its own bytes). Failures are
+// RuntimeErrors for the error trap.
 void NewsEntry(Adventure& a);
 
 }  // namespace cw

@@ -1,11 +1,12 @@
 #include "door/hostdata/drop_file.h"
 
+#include <cerrno>
 #include <limits>
-#include <vector>
 
 #include "door/hostdata/host_data.h"
 #include "platform/basic_text.h"
-#include "platform/runtime_error.h"
+#include "platform/file_failure.h"
+#include "platform/file_replacement.h"
 #include "platform/text_file.h"
 
 namespace cw {
@@ -17,43 +18,80 @@ constexpr int64_t kHigh16 = std::numeric_limits<int16_t>::max();
 constexpr int64_t kLow32 = std::numeric_limits<int32_t>::min();
 constexpr int64_t kHigh32 = std::numeric_limits<int32_t>::max();
 
-// The first 14 lines, or error 62 as reading past the end of the file is.
-std::vector<std::string> DropLines(std::string_view content, std::string_view fileName) {
-  std::vector<std::string> lines = SplitLines(content);
-  if (lines.size() < kDropFileLines) throw RuntimeError(kInputPastEnd, std::string(fileName));
-  lines.resize(kDropFileLines);
-  return lines;
-}
-
-bool HoldsYes(std::string_view line) {
-  return UpperCase(line).find("YES") != std::string::npos;
-}
-
-// Numbers are clamped into their field's range, so that a drop file saying 99999 minutes
-// gives 32767 minutes, not a negative number.
-DropInfo ParseDropFile(std::string_view content, std::string_view fileName) {
-  const std::vector<std::string> lines = DropLines(content, fileName);
+// Reads the fourteen lines one at a time (error 62 when there are fewer), keeping of each
+// what its field needs: one line of kLineLimit bytes at most is held, whatever the file's
+// size. Lines 3 and 4 are searched for YES whole, however long they are. Numbers are
+// clamped into their field's range, so that a drop file saying 99999 minutes gives 32767
+// minutes, not a negative number.
+DropInfo ParseDropFile(LineReader& reader) {
   DropInfo drop;
-  // Line 1 is the record index counted from 0; its limit leaves room for the 1 added.
-  drop.recordNumber = static_cast<int16_t>(WholeNumberValue(lines[0], kLow16 - 1, kHigh16 - 1) + 1);
-  drop.ansiEnabled = WholeNumberValue(lines[1], kLow16, kHigh16) > 2;
-  drop.ansiRequested = HoldsYes(lines[2]);
-  drop.fairy = HoldsYes(lines[3]);
-  drop.minutesLeft = static_cast<int16_t>(WholeNumberValue(lines[4], kLow16, kHigh16));
-  drop.userFirstName = FixedWidth(lines[6], kDropNameWidth);
-  drop.userLastName = FixedWidth(lines[7], kDropNameWidth);
-  drop.comPort = static_cast<int16_t>(WholeNumberValue(lines[8], kLow16, kHigh16));
-  drop.baudRate = static_cast<int32_t>(WholeNumberValue(lines[9], kLow32, kHigh32));
-  drop.lockedBaudRate = static_cast<int32_t>(WholeNumberValue(lines[10], kLow32, kHigh32));
+  TextSearch yes("YES", true);
+  for (int number = 1; number <= kDropFileLines; ++number) {
+    yes.Reset();
+    const std::string line = reader.ReadLine(number == 3 || number == 4 ? yes.Sink() : nullptr);
+    switch (number) {
+      case 1:
+        // The record index counted from 0; its limit leaves room for the 1 added.
+        drop.recordNumber =
+            static_cast<int16_t>(WholeNumberValue(line, kLow16 - 1, kHigh16 - 1) + 1);
+        break;
+      case 2:
+        drop.ansiEnabled = WholeNumberValue(line, kLow16, kHigh16) > 2;
+        break;
+      case 3:
+        drop.ansiRequested = yes.found();
+        break;
+      case 4:
+        drop.fairy = yes.found();
+        break;
+      case 5:
+        drop.minutesLeft = static_cast<int16_t>(WholeNumberValue(line, kLow16, kHigh16));
+        break;
+      case 7:
+        drop.userFirstName = FixedWidth(line, kDropNameWidth);
+        break;
+      case 8:
+        drop.userLastName = FixedWidth(line, kDropNameWidth);
+        break;
+      case 9:
+        drop.comPort = static_cast<int16_t>(WholeNumberValue(line, kLow16, kHigh16));
+        break;
+      case 10:
+        drop.baudRate = static_cast<int32_t>(WholeNumberValue(line, kLow32, kHigh32));
+        break;
+      case 11:
+        drop.lockedBaudRate = static_cast<int32_t>(WholeNumberValue(line, kLow32, kHigh32));
+        break;
+      default:
+        break;  // not interpreted
+    }
+  }
   return drop;
 }
 
-std::string RewriteDropFile(std::string_view content, std::string_view fileName, bool fairy,
-                            int16_t minutesLeft) {
-  std::vector<std::string> lines = DropLines(content, fileName);
-  lines[3] = fairy ? "FAIRY YES" : "FAIRY NO";
-  lines[4] = NumberText(minutesLeft);
-  return JoinLines(lines);
+// Copies the first fourteen lines of the drop file as it stands into the temporary file,
+// every byte of each line whatever its length, with lines 4 and 5 replaced, then puts the
+// temporary file in its place.
+void RewriteDropFile(FileSystem& files, const std::string& fileName, const std::string& temporary,
+                     bool fairy, int16_t minutesLeft) {
+  const std::unique_ptr<Replacement> replacement = files.BeginReplace(fileName, temporary);
+  InputFile* old = replacement->previous();
+  if (old == nullptr) ThrowSystemError(ENOENT, fileName, replacement->hostPath());
+  LineReader reader(*old);
+  const ByteSink copy = [&](std::string_view piece) { replacement->Write(piece); };
+  for (int number = 1; number <= kDropFileLines; ++number) {
+    if (number == 4) {
+      reader.ReadLine();
+      replacement->Write(fairy ? "FAIRY YES" : "FAIRY NO");
+    } else if (number == 5) {
+      reader.ReadLine();
+      replacement->Write(NumberText(minutesLeft));
+    } else {
+      reader.ReadLine(copy);
+    }
+    replacement->Write("\r\n");
+  }
+  replacement->Commit();
 }
 
 }  // namespace
@@ -70,16 +108,11 @@ void AccessDropFile(FileSystem& files, HostData& host, int16_t mode, int16_t nod
                     int16_t minutesLeft) {
   const std::string fileName = DropFileName(host.config, nodeNumber);
   if (mode == 0) {
-    host.drop = ParseDropFile(files.ReadFile(fileName), fileName);
+    LineReader reader = OpenTextFile(files, fileName);
+    host.drop = ParseDropFile(reader);
   } else if (mode == 1) {
-    // The new content is checked and composed before anything is written, then written whole
-    // and flushed beside the drop file, and renamed over it in one step: the host finds the
-    // old drop file or the new one, never none.
-    const std::string temporary = DropTemporaryFileName(host.config, nodeNumber);
-    const std::string content =
-        RewriteDropFile(files.ReadFile(fileName), fileName, host.drop.fairy, minutesLeft);
-    files.WriteFile(temporary, content);
-    files.RenameFile(temporary, fileName);
+    RewriteDropFile(files, fileName, DropTemporaryFileName(host.config, nodeNumber),
+                    host.drop.fairy, minutesLeft);
   }
 }
 

@@ -40,12 +40,13 @@ struct HostData;
 
 // Mode 0 reads the node's drop file into host.drop: numbers are read at the start of their
 // line, fractions taken to the nearest whole number, and a number too large or too small for
-// its field is held at the field's limit instead of wrapping around. Mode 1 rewrites it with
-// host.drop.fairy and `minutesLeft` (the minutes the status line shows): the new content goes
-// completely to INFO$$$$.<node> first, flushed to the disk, and then replaces INFO.<node> in one
-// rename, so that a failure at any step leaves the old drop file or the new one, never none. Any
-// other mode does nothing. Failures throw RuntimeError naming the file (53 when the drop file is
-// missing, 62 when it has fewer than 14 lines).
+// its field is held at the field's limit instead of wrapping around. The file is read line by
+// line, holding one line of kLineLimit bytes at most. Mode 1 rewrites it with host.drop.fairy
+// and `minutesLeft` (the minutes the status line shows), copying the other lines byte for byte
+// whatever their length, through INFO$$$$.<node> (see file_replacement.h): a failure at any
+// step leaves the old drop file or the new one, never none. Any other mode does nothing.
+// Failures throw RuntimeError naming the file (53 when the drop file is missing, 62 when it
+// has fewer than 14 lines).
 void AccessDropFile(FileSystem& files, HostData& host, int16_t mode, int16_t nodeNumber,
                     int16_t minutesLeft);
 

@@ -15,7 +15,7 @@ std::string NormaliseConfigDir(std::string_view line) {
 }
 
 void ReadNodeConfig(FileSystem& files, NodeConfig& config, std::string_view fileName) {
-  TextReader reader = OpenTextFile(files, fileName);
+  LineReader reader = OpenTextFile(files, fileName);
   std::string hostDir = NormaliseConfigDir(reader.ReadLine());
   std::string moduleDir = NormaliseConfigDir(reader.ReadLine());
   config = {std::move(hostDir), std::move(moduleDir)};  // nothing changes when a line is missing

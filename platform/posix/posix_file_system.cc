@@ -2,111 +2,164 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
-
-#include "platform/runtime_error.h"
+#include <ctime>
 
 namespace cw {
 
 namespace {
 
-[[noreturn]] void Fail(int err, const std::string& subject, bool lastComponent = true) {
-  throw RuntimeError(ErrorNumberForErrno(err, lastComponent), subject);
+NodeType TypeOf(mode_t mode) {
+  if (S_ISREG(mode)) return NodeType::kRegular;
+  if (S_ISDIR(mode)) return NodeType::kDirectory;
+  if (S_ISLNK(mode)) return NodeType::kSymlink;
+  if (S_ISCHR(mode)) return NodeType::kCharacterDevice;
+  return NodeType::kOther;
 }
 
-// Closes a descriptor on every way out of a file operation.
-class Descriptor {
+FileStatus StatusOf(const struct stat& st) {
+  FileStatus status;
+  status.type = TypeOf(st.st_mode);
+  status.size = st.st_size;
+  status.mode = st.st_mode & 07777;
+  status.uid = st.st_uid;
+  status.gid = st.st_gid;
+  status.device = st.st_dev;
+  status.inode = st.st_ino;
+  return status;
+}
+
+// Runs a system call again when a signal interrupted it.
+template <class Call>
+auto Retried(Call&& call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+int ErrnoOr0(long result) {
+  return result < 0 ? errno : 0;
+}
+
+double MonotonicSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void OnAlarm(int) {}
+
+// Waits for a lock with F_OFD_SETLKW, interrupted by an interval timer after `seconds`: the
+// process sleeps in the kernel until the lock is free or the time is up, polling nothing.
+int WaitForLock(int fd, struct flock& lock, double seconds) {
+  struct sigaction alarm {};
+  alarm.sa_handler = OnAlarm;  // no SA_RESTART: the signal ends the wait with EINTR
+  sigemptyset(&alarm.sa_mask);
+  struct sigaction previous {};
+  if (::sigaction(SIGALRM, &alarm, &previous) != 0) return errno;
+  const double deadline = MonotonicSeconds() + seconds;
+  int result = EINTR;
+  while (result == EINTR) {
+    const double left = deadline - MonotonicSeconds();
+    if (left <= 0) {
+      result = ETIMEDOUT;
+      break;
+    }
+    itimerval timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(left);
+    timer.it_value.tv_usec =
+        static_cast<suseconds_t>((left - static_cast<double>(static_cast<time_t>(left))) * 1e6) + 1;
+    ::setitimer(ITIMER_REAL, &timer, nullptr);
+    // Another signal (a resized console) also ends the wait early: it then goes on.
+    result = ::fcntl(fd, F_OFD_SETLKW, &lock) == 0 ? 0 : errno;
+  }
+  const itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::sigaction(SIGALRM, &previous, nullptr);
+  return result;
+}
+
+class PosixOpenFile : public OpenFile {
  public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
+  explicit PosixOpenFile(int fd) : fd_(fd) {}
+  ~PosixOpenFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, reporting a failure (a delayed write error shows up here).
-  int Close() {
+
+  int Read(char* buffer, size_t size, size_t& done) override {
+    const ssize_t n = Retried([&] { return ::read(fd_, buffer, size); });
+    done = n > 0 ? static_cast<size_t>(n) : 0;
+    return ErrnoOr0(n);
+  }
+  int ReadAt(int64_t offset, char* buffer, size_t size, size_t& done) override {
+    const ssize_t n = Retried([&] { return ::pread(fd_, buffer, size, offset); });
+    done = n > 0 ? static_cast<size_t>(n) : 0;
+    return ErrnoOr0(n);
+  }
+  int Write(std::string_view bytes, size_t& done) override {
+    const ssize_t n = Retried([&] { return ::write(fd_, bytes.data(), bytes.size()); });
+    done = n > 0 ? static_cast<size_t>(n) : 0;
+    return ErrnoOr0(n);
+  }
+  int WriteAt(int64_t offset, std::string_view bytes, size_t& done) override {
+    const ssize_t n = Retried([&] { return ::pwrite(fd_, bytes.data(), bytes.size(), offset); });
+    done = n > 0 ? static_cast<size_t>(n) : 0;
+    return ErrnoOr0(n);
+  }
+  int Position(int64_t& offset) override {
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    offset = at;
+    return ErrnoOr0(at);
+  }
+  int Status(FileStatus& status) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return errno;
+    status = StatusOf(st);
+    return 0;
+  }
+  int Truncate(int64_t length) override {
+    return ErrnoOr0(Retried([&] { return ::ftruncate(fd_, length); }));
+  }
+  int Sync() override {
+    return ErrnoOr0(Retried([&] { return ::fsync(fd_); }));
+  }
+  int SyncData() override {
+    return ErrnoOr0(Retried([&] { return ::fdatasync(fd_); }));
+  }
+  int ChangeMode(uint32_t mode) override { return ErrnoOr0(::fchmod(fd_, mode)); }
+  int ChangeOwner(uint32_t uid, uint32_t gid) override { return ErrnoOr0(::fchown(fd_, uid, gid)); }
+  int LockRange(int64_t offset, int64_t length, double waitSeconds) override {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = length;
+    if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return 0;
+    const int err = errno == EACCES ? EAGAIN : errno;
+    if (err != EAGAIN || waitSeconds <= 0) return err;
+    return WaitForLock(fd_, lock, waitSeconds);
+  }
+  int LockWhole() override {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return 0;
+    return errno == EWOULDBLOCK ? EAGAIN : errno;
+  }
+  int Close() override {
     const int result = ::close(fd_);
     fd_ = -1;
-    return result;
+    // Linux closes the descriptor even when close() is interrupted.
+    return result == 0 || errno == EINTR ? 0 : errno;
   }
 
  private:
   int fd_;
-};
-
-void WriteAll(int fd, std::string_view bytes, const std::string& subject) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno, subject);
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-std::string DirectoryOf(const std::string& hostPath) {
-  const size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return hostPath.substr(0, slash);
-}
-
-// Makes a rename or a new directory entry durable.
-void SyncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
-class PosixRandomAccessFile : public RandomAccessFile {
- public:
-  PosixRandomAccessFile(int fd, std::string subject) : fd_(fd), subject_(std::move(subject)) {}
-
-  int64_t Length() override {
-    struct stat st;
-    if (::fstat(fd_.get(), &st) != 0) Fail(errno, subject_);
-    return st.st_size;
-  }
-
-  std::string ReadAt(int64_t offset, size_t size) override {
-    std::string data(size, '\0');
-    size_t done = 0;
-    while (done < size) {
-      const ssize_t n =
-          ::pread(fd_.get(), data.data() + done, size - done, offset + static_cast<int64_t>(done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        Fail(errno, subject_);
-      }
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    data.resize(done);
-    return data;
-  }
-
-  void WriteAt(int64_t offset, std::string_view data) override {
-    const int64_t before = Length();
-    const ssize_t n = ::pwrite(fd_.get(), data.data(), data.size(), offset);
-    if (n < 0 || static_cast<size_t>(n) != data.size() || ::fdatasync(fd_.get()) != 0) {
-      const int err = n < 0 ? errno : (static_cast<size_t>(n) != data.size() ? ENOSPC : errno);
-      // A record that could not be written whole must not leave the file longer.
-      if (Length() > before) (void)!::ftruncate(fd_.get(), before);
-      Fail(err, subject_);
-    }
-  }
-
- private:
-  Descriptor fd_;
-  std::string subject_;
 };
 
 }  // namespace
@@ -136,95 +189,77 @@ PosixFileSystem::PosixFileSystem() {
 }
 
 ResolvedPath PosixFileSystem::Resolve(std::string_view path) {
-  return ResolveDosPath(path, lookup_);
-}
-
-std::string PosixFileSystem::HostPath(std::string_view path) {
-  return Resolve(path).hostPath;
-}
-
-bool PosixFileSystem::FileExists(std::string_view path) {
-  try {
-    return Resolve(path).exists;
-  } catch (const RuntimeError&) {
-    return false;
-  }
-}
-
-std::string PosixFileSystem::ReadFile(std::string_view path) {
-  const std::string subject(path);
-  const ResolvedPath resolved = Resolve(path);
-  if (!resolved.exists) throw RuntimeError(kFileNotFound, subject);
-  Descriptor fd(::open(resolved.hostPath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) Fail(errno, subject);
-  std::string content;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno, subject);
+  ResolvedPath resolved = ResolveDosPath(path, lookup_);
+  if (!resolved.hostPath.empty() && resolved.hostPath[0] != '/') {
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+      std::string dir(cwd);
+      std::free(cwd);
+      if (resolved.hostPath == ".") {
+        resolved.hostPath = dir;
+      } else {
+        resolved.hostPath = (dir == "/" ? "" : dir) + "/" + resolved.hostPath;
+      }
     }
-    if (n == 0) break;
-    content.append(buffer, static_cast<size_t>(n));
   }
-  return content;
+  return resolved;
 }
 
-void PosixFileSystem::AppendFile(std::string_view path, std::string_view bytes) {
-  const std::string subject(path);
-  const ResolvedPath resolved = Resolve(path);
-  Descriptor fd(::open(resolved.hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-  if (fd.get() < 0) Fail(errno, subject);
+int PosixFileSystem::Open(const std::string& hostPath, unsigned flags, uint32_t createMode,
+                          std::unique_ptr<OpenFile>& file) {
+  int oflags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if ((flags & kOpenRead) && (flags & kOpenWrite)) {
+    oflags |= O_RDWR;
+  } else if (flags & kOpenWrite) {
+    oflags |= O_WRONLY;
+  } else {
+    oflags |= O_RDONLY;
+  }
+  if (flags & kOpenAppend) oflags |= O_APPEND;
+  if (flags & kOpenCreate) oflags |= O_CREAT;
+  if (flags & kOpenExclusive) oflags |= O_EXCL;
+  if (flags & kOpenNoFollow) oflags |= O_NOFOLLOW;
+  const int fd = Retried([&] { return ::open(hostPath.c_str(), oflags, createMode); });
+  if (fd < 0) return errno;
+  // Non-blocking only for the open itself (a named pipe planted at the name must not hang
+  // the program); regular files ignore it.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file = std::make_unique<PosixOpenFile>(fd);
+  return 0;
+}
+
+int PosixFileSystem::PathStatus(const std::string& hostPath, FileStatus& status) {
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) Fail(errno, subject);
-  try {
-    WriteAll(fd.get(), bytes, subject);
-    if (::fdatasync(fd.get()) != 0) Fail(errno, subject);
-  } catch (const RuntimeError&) {
-    // Take back a partial append, so that no torn line is left behind.
-    (void)!::ftruncate(fd.get(), st.st_size);
-    throw;
-  }
-  if (fd.Close() != 0) Fail(errno, subject);
-  if (!resolved.exists) SyncDirectory(DirectoryOf(resolved.hostPath));
+  if (::stat(hostPath.c_str(), &st) != 0) return errno;
+  status = StatusOf(st);
+  return 0;
 }
 
-void PosixFileSystem::WriteFile(std::string_view path, std::string_view bytes) {
-  const std::string subject(path);
-  const ResolvedPath resolved = Resolve(path);
-  Descriptor fd(::open(resolved.hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) Fail(errno, subject);
-  WriteAll(fd.get(), bytes, subject);
-  if (::fsync(fd.get()) != 0) Fail(errno, subject);
-  if (fd.Close() != 0) Fail(errno, subject);
-}
-
-void PosixFileSystem::RenameFile(std::string_view from, std::string_view to) {
-  const ResolvedPath source = Resolve(from);
-  if (!source.exists) throw RuntimeError(kFileNotFound, std::string(from));
-  const ResolvedPath target = Resolve(to);
-  // A file being replaced keeps its permissions.
+int PosixFileSystem::LinkStatus(const std::string& hostPath, FileStatus& status) {
   struct stat st;
-  if (target.exists && ::stat(target.hostPath.c_str(), &st) == 0) {
-    (void)::chmod(source.hostPath.c_str(), st.st_mode & 07777);
-  }
-  if (::rename(source.hostPath.c_str(), target.hostPath.c_str()) != 0) Fail(errno, std::string(to));
-  SyncDirectory(DirectoryOf(target.hostPath));
+  if (::lstat(hostPath.c_str(), &st) != 0) return errno;
+  status = StatusOf(st);
+  return 0;
 }
 
-void PosixFileSystem::RemoveFile(std::string_view path) {
-  const ResolvedPath resolved = Resolve(path);
-  if (!resolved.exists) throw RuntimeError(kFileNotFound, std::string(path));
-  if (::unlink(resolved.hostPath.c_str()) != 0) Fail(errno, std::string(path));
+int PosixFileSystem::Unlink(const std::string& hostPath) {
+  return ErrnoOr0(::unlink(hostPath.c_str()));
 }
 
-std::unique_ptr<RandomAccessFile> PosixFileSystem::OpenRandom(std::string_view path) {
-  const std::string subject(path);
-  const ResolvedPath resolved = Resolve(path);
-  const int fd = ::open(resolved.hostPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) Fail(errno, subject);
-  return std::make_unique<PosixRandomAccessFile>(fd, subject);
+int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  return ErrnoOr0(::rename(from.c_str(), to.c_str()));
+}
+
+int PosixFileSystem::SyncDirectory(const std::string& hostDir) {
+  const int fd = Retried(
+      [&] { return ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY); });
+  if (fd < 0) return errno;
+  const int err = ErrnoOr0(Retried([&] { return ::fsync(fd); }));
+  ::close(fd);
+  return err;
+}
+
+bool PosixFileSystem::RunsAsRoot() {
+  return ::geteuid() == 0;
 }
 
 }  // namespace cw

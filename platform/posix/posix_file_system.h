@@ -1,5 +1,5 @@
 // Files on the Linux file system, reached through DOS paths with the drive map of the
-// CHARMWRIGHT_DRIVE_<letter> variables.
+// CHARMWRIGHT_DRIVE_<letter> variables: the file layer's primitives as system calls.
 #pragma once
 
 #include "platform/dos_path.h"
@@ -11,19 +11,20 @@ class PosixFileSystem : public FileSystem {
  public:
   PosixFileSystem();
 
-  std::string ReadFile(std::string_view path) override;
-  void AppendFile(std::string_view path, std::string_view bytes) override;
-  void WriteFile(std::string_view path, std::string_view bytes) override;
-  void RenameFile(std::string_view from, std::string_view to) override;
-  void RemoveFile(std::string_view path) override;
-  std::unique_ptr<RandomAccessFile> OpenRandom(std::string_view path) override;
-  bool FileExists(std::string_view path) override;
-
-  // The host path a DOS path stands for (existing or not).
-  std::string HostPath(std::string_view path);
+ protected:
+  // Host paths come out absolute (a relative one from the current directory), so that
+  // reports name the file wherever the program runs.
+  ResolvedPath Resolve(std::string_view path) override;
+  int Open(const std::string& hostPath, unsigned flags, uint32_t createMode,
+           std::unique_ptr<OpenFile>& file) override;
+  int PathStatus(const std::string& hostPath, FileStatus& status) override;
+  int LinkStatus(const std::string& hostPath, FileStatus& status) override;
+  int Unlink(const std::string& hostPath) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int SyncDirectory(const std::string& hostDir) override;
+  bool RunsAsRoot() override;
 
  private:
-  ResolvedPath Resolve(std::string_view path);
   PathLookup lookup_;
 };
 

@@ -1,8 +1,8 @@
 #include "platform/scripted/memory_file_system.h"
 
+#include <algorithm>
 #include <cerrno>
-
-#include "platform/runtime_error.h"
+#include <cstdio>
 
 namespace cw {
 
@@ -14,62 +14,187 @@ std::string Parent(const std::string& path) {
 }
 
 std::string OpName(MemoryFileSystem::Op op) {
+  using Op = MemoryFileSystem::Op;
   switch (op) {
-    case MemoryFileSystem::Op::kRead:
+    case Op::kRead:
       return "read";
-    case MemoryFileSystem::Op::kAppend:
-      return "append";
-    case MemoryFileSystem::Op::kWrite:
-      return "write";
-    case MemoryFileSystem::Op::kRename:
-      return "rename";
-    case MemoryFileSystem::Op::kRemove:
-      return "remove";
-    case MemoryFileSystem::Op::kOpenRandom:
+    case Op::kOpenReadWrite:
       return "open";
-    case MemoryFileSystem::Op::kRecordWrite:
+    case Op::kAppend:
+      return "append";
+    case Op::kCreate:
+      return "create";
+    case Op::kWrite:
+      return "write";
+    case Op::kRecordWrite:
       return "record write";
+    case Op::kSync:
+      return "sync";
+    case Op::kChmod:
+      return "chmod";
+    case Op::kChown:
+      return "chown";
+    case Op::kTruncate:
+      return "truncate";
+    case Op::kLock:
+      return "lock";
+    case Op::kClose:
+      return "close";
+    case Op::kRename:
+      return "rename";
+    case Op::kRemove:
+      return "remove";
+    case Op::kDirectorySync:
+      return "sync directory";
   }
   return "?";
 }
 
-[[noreturn]] void Fail(int err, const std::string& subject) {
-  throw RuntimeError(ErrorNumberForErrno(err, true), subject);
+std::string Octal(uint32_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", mode);
+  return text;
+}
+
+bool Overlap(int64_t aStart, int64_t aLength, int64_t bStart, int64_t bLength) {
+  const bool aEndless = aLength == 0;
+  const bool bEndless = bLength == 0;
+  return (aEndless || bStart < aStart + aLength) && (bEndless || aStart < bStart + bLength);
 }
 
 }  // namespace
 
-class MemoryRandomAccessFile : public RandomAccessFile {
+// One open file description over a file node: it keeps the node, as an open descriptor keeps
+// a file that has been renamed over or removed.
+class MemoryOpenFile : public OpenFile {
  public:
-  MemoryRandomAccessFile(MemoryFileSystem& fs, std::string path, std::string subject)
-      : fs_(fs), path_(std::move(path)), subject_(std::move(subject)) {
-    ++fs_.opens_;
+  MemoryOpenFile(MemoryFileSystem& fs, std::string path,
+                 std::shared_ptr<MemoryFileSystem::Node> node, unsigned flags)
+      : fs_(fs), path_(std::move(path)), node_(std::move(node)), flags_(flags) {
+    ++fs_.openFiles_;
+    if (random()) ++fs_.randomOpens_;
   }
-  ~MemoryRandomAccessFile() override { ++fs_.closes_; }
+  ~MemoryOpenFile() override { Release(); }
 
-  int64_t Length() override { return static_cast<int64_t>(Content().size()); }
-
-  std::string ReadAt(int64_t offset, size_t size) override {
-    const std::string& content = Content();
-    if (offset >= static_cast<int64_t>(content.size())) return "";
-    return content.substr(static_cast<size_t>(offset), size);
+  int Read(char* buffer, size_t size, size_t& done) override {
+    done = 0;
+    if (const int err = fs_.Step(MemoryFileSystem::Op::kRead, path_); err != 0) return err;
+    return ReadAt(position_, buffer, size, done) == 0 ? (position_ += static_cast<int64_t>(done), 0)
+                                                      : EIO;
   }
-
-  void WriteAt(int64_t offset, std::string_view data) override {
-    fs_.CheckFailure(MemoryFileSystem::Op::kRecordWrite, path_, subject_);
-    std::string& content = fs_.files_[path_];
-    const size_t end = static_cast<size_t>(offset) + data.size();
-    if (end > content.size() && end - content.size() > fs_.Room()) Fail(ENOSPC, subject_);
-    if (end > content.size()) content.resize(end, '\0');
-    content.replace(static_cast<size_t>(offset), data.size(), data);
-    fs_.log_.push_back("record write " + path_ + " at " + std::to_string(offset));
+  int ReadAt(int64_t offset, char* buffer, size_t size, size_t& done) override {
+    const std::string& content = node_->content;
+    done = 0;
+    if (offset < static_cast<int64_t>(content.size())) {
+      done = std::min(size, content.size() - static_cast<size_t>(offset));
+      std::copy_n(content.data() + offset, done, buffer);
+    }
+    return 0;
+  }
+  int Write(std::string_view bytes, size_t& done) override {
+    done = 0;
+    if (const int err = fs_.Step(MemoryFileSystem::Op::kWrite, path_); err != 0) return err;
+    if (flags_ & kOpenAppend) position_ = static_cast<int64_t>(node_->content.size());
+    const int err = Put(position_, bytes, done);
+    position_ += static_cast<int64_t>(done);
+    if (done > 0) fs_.log_.push_back("write " + path_);
+    return err;
+  }
+  int WriteAt(int64_t offset, std::string_view bytes, size_t& done) override {
+    done = 0;
+    if (const int err = fs_.Step(MemoryFileSystem::Op::kRecordWrite, path_); err != 0) return err;
+    const int err = Put(offset, bytes, done);
+    if (done > 0) fs_.log_.push_back("record write " + path_ + " at " + std::to_string(offset));
+    return err;
+  }
+  int Position(int64_t& offset) override {
+    offset = position_;
+    return 0;
+  }
+  int Status(FileStatus& status) override {
+    status = fs_.StatusOf(*node_);
+    return 0;
+  }
+  int Truncate(int64_t length) override {
+    if (const int err = fs_.Step(MemoryFileSystem::Op::kTruncate, path_); err != 0) return err;
+    node_->content.resize(static_cast<size_t>(length), '\0');
+    fs_.log_.push_back("truncate " + path_ + " to " + std::to_string(length));
+    return 0;
+  }
+  int Sync() override { return SyncData(); }
+  int SyncData() override {
+    if (const int err = fs_.Step(MemoryFileSystem::Op::kSync, path_); err != 0) return err;
+    fs_.log_.push_back("sync " + path_);
+    return 0;
+  }
+  int ChangeMode(uint32_t mode) override {
+    if (const int err = fs_.Step(MemoryFileSystem::Op::kChmod, path_); err != 0) return err;
+    node_->mode = mode;
+    fs_.log_.push_back("chmod " + path_ + " " + Octal(mode));
+    return 0;
+  }
+  int ChangeOwner(uint32_t uid, uint32_t gid) override {
+    if (const int err = fs_.Step(MemoryFileSystem::Op::kChown, path_); err != 0) return err;
+    if (!fs_.root_) return EPERM;
+    node_->uid = uid;
+    node_->gid = gid;
+    fs_.log_.push_back("chown " + path_ + " " + std::to_string(uid) + ":" + std::to_string(gid));
+    return 0;
+  }
+  int LockRange(int64_t offset, int64_t length, double waitSeconds) override {
+    if (const int err = fs_.Step(MemoryFileSystem::Op::kLock, path_); err != 0) return err;
+    if (!(flags_ & kOpenWrite)) return EBADF;  // a write lock needs a file open for writing
+    if (!fs_.TakeLock({this, node_->inode, false, offset, length})) {
+      return waitSeconds > 0 ? ETIMEDOUT : EAGAIN;  // nothing else runs while this one waits
+    }
+    fs_.log_.push_back("lock " + path_);
+    return 0;
+  }
+  int LockWhole() override {
+    if (const int err = fs_.Step(MemoryFileSystem::Op::kLock, path_); err != 0) return err;
+    if (!fs_.TakeLock({this, node_->inode, true, 0, 0})) return EAGAIN;
+    fs_.log_.push_back("lock " + path_);
+    return 0;
+  }
+  int Close() override {
+    const int err = fs_.Step(MemoryFileSystem::Op::kClose, path_);
+    Release();
+    return err;
   }
 
  private:
-  const std::string& Content() { return fs_.files_[path_]; }
+  bool random() const { return (flags_ & kOpenRead) && (flags_ & kOpenWrite); }
+
+  // Writes what fits on the disk: a full disk takes part of a write, then nothing more.
+  int Put(int64_t offset, std::string_view bytes, size_t& done) {
+    std::string& content = node_->content;
+    const size_t at = static_cast<size_t>(offset);
+    const size_t end = at + bytes.size();
+    const size_t growth = end > content.size() ? end - content.size() : 0;
+    const size_t room = fs_.Room();
+    size_t take = bytes.size();
+    if (growth > room) take = bytes.size() - (growth - room);
+    if (take == 0 && !bytes.empty()) return ENOSPC;
+    if (at + take > content.size()) content.resize(at + take, '\0');
+    content.replace(at, take, bytes.substr(0, take));
+    done = take;
+    return 0;
+  }
+
+  void Release() {
+    if (closed_) return;
+    closed_ = true;
+    fs_.DropLocks(this);
+    --fs_.openFiles_;
+    if (random()) ++fs_.randomCloses_;
+  }
+
   MemoryFileSystem& fs_;
   std::string path_;
-  std::string subject_;
+  std::shared_ptr<MemoryFileSystem::Node> node_;
+  unsigned flags_;
+  int64_t position_ = 0;
+  bool closed_ = false;
 };
 
 MemoryFileSystem::MemoryFileSystem() {
@@ -87,6 +212,8 @@ MemoryFileSystem::MemoryFileSystem() {
     return it->second;
   };
 }
+
+MemoryFileSystem::~MemoryFileSystem() = default;
 
 std::string MemoryFileSystem::Normalize(const std::string& hostPath) const {
   const std::string full =
@@ -109,6 +236,27 @@ std::string MemoryFileSystem::Normalize(const std::string& hostPath) const {
   return path.empty() ? "/" : path;
 }
 
+std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::NewNode(std::string content) {
+  auto node = std::make_shared<Node>();
+  node->content = std::move(content);
+  node->uid = uid_;
+  node->gid = gid_;
+  node->inode = nextInode_++;
+  return node;
+}
+
+FileStatus MemoryFileSystem::StatusOf(const Node& node) const {
+  FileStatus status;
+  status.type = NodeType::kRegular;
+  status.size = static_cast<int64_t>(node.content.size());
+  status.mode = node.mode;
+  status.uid = node.uid;
+  status.gid = node.gid;
+  status.device = 1;
+  status.inode = node.inode;
+  return status;
+}
+
 void MemoryFileSystem::SetDrive(char letter, std::string hostDir) {
   drives_[letter] = std::move(hostDir);
 }
@@ -129,7 +277,18 @@ void MemoryFileSystem::MakeDirectory(const std::string& hostPath) {
 void MemoryFileSystem::PutFile(const std::string& hostPath, std::string content) {
   const std::string path = Normalize(hostPath);
   MakeDirectory(Parent(path));
-  files_[path] = std::move(content);
+  files_[path] = NewNode(std::move(content));
+}
+
+void MemoryFileSystem::AppendToFile(const std::string& hostPath, std::string_view bytes) {
+  const std::string path = Normalize(hostPath);
+  std::shared_ptr<Node>& node = files_[path];
+  if (!node) node = NewNode("");
+  node->content += bytes;
+}
+
+void MemoryFileSystem::RemoveHostFile(const std::string& hostPath) {
+  files_.erase(Normalize(hostPath));
 }
 
 void MemoryFileSystem::SetReadOnly(const std::string& hostPath, bool readOnly) {
@@ -140,10 +299,34 @@ void MemoryFileSystem::SetReadOnly(const std::string& hostPath, bool readOnly) {
   }
 }
 
+void MemoryFileSystem::SetMode(const std::string& hostPath, uint32_t mode) {
+  if (const auto it = files_.find(Normalize(hostPath)); it != files_.end()) it->second->mode = mode;
+}
+
+void MemoryFileSystem::SetOwner(const std::string& hostPath, uint32_t uid, uint32_t gid) {
+  if (const auto it = files_.find(Normalize(hostPath)); it != files_.end()) {
+    it->second->uid = uid;
+    it->second->gid = gid;
+  }
+}
+
 std::optional<std::string> MemoryFileSystem::GetFile(const std::string& hostPath) const {
   const auto it = files_.find(Normalize(hostPath));
   if (it == files_.end()) return std::nullopt;
-  return it->second;
+  return it->second->content;
+}
+
+std::optional<uint32_t> MemoryFileSystem::Mode(const std::string& hostPath) const {
+  const auto it = files_.find(Normalize(hostPath));
+  if (it == files_.end()) return std::nullopt;
+  return it->second->mode;
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> MemoryFileSystem::Owner(
+    const std::string& hostPath) const {
+  const auto it = files_.find(Normalize(hostPath));
+  if (it == files_.end()) return std::nullopt;
+  return std::make_pair(it->second->uid, it->second->gid);
 }
 
 std::vector<std::string> MemoryFileSystem::FileNames(const std::string& hostDir) const {
@@ -156,7 +339,7 @@ std::vector<std::string> MemoryFileSystem::FileNames(const std::string& hostDir)
       names.push_back(path.substr(prefix.size()));
     }
   };
-  for (const auto& [path, content] : files_) collect(path);
+  for (const auto& [path, node] : files_) collect(path);
   for (const std::string& path : dirs_) collect(path);
   return names;
 }
@@ -165,33 +348,56 @@ void MemoryFileSystem::FailNext(Op op, const std::string& hostPath, int err, int
   failures_.push_back({op, hostPath.empty() ? "" : Normalize(hostPath), err, count});
 }
 
-void MemoryFileSystem::CheckFailure(Op op, const std::string& hostPath,
-                                    const std::string& subject) {
+void MemoryFileSystem::OnNext(Op op, const std::string& hostPath, std::function<void()> action) {
+  callbacks_.push_back({op, hostPath.empty() ? "" : Normalize(hostPath), std::move(action)});
+}
+
+int MemoryFileSystem::Step(Op op, const std::string& hostPath) {
+  for (size_t i = 0; i < callbacks_.size(); ++i) {
+    if (callbacks_[i].op == op && (callbacks_[i].path.empty() || callbacks_[i].path == hostPath)) {
+      const std::function<void()> action = std::move(callbacks_[i].action);
+      callbacks_.erase(callbacks_.begin() + static_cast<std::ptrdiff_t>(i));
+      action();
+      break;
+    }
+  }
   for (Failure& failure : failures_) {
     if (failure.count > 0 && failure.op == op &&
         (failure.path.empty() || failure.path == hostPath)) {
       --failure.count;
       log_.push_back("failed " + OpName(op) + " " + hostPath);
-      Fail(failure.err, subject);
+      return failure.err;
     }
   }
+  return 0;
 }
 
-void MemoryFileSystem::CheckWritable(const std::string& hostPath,
-                                     const std::string& subject) const {
-  if (readOnly_.count(hostPath) || readOnly_.count(Parent(hostPath))) Fail(EACCES, subject);
+bool MemoryFileSystem::Writable(const std::string& hostPath) const {
+  return !readOnly_.count(hostPath);
 }
 
 size_t MemoryFileSystem::Room() const {
   if (!capacity_) return static_cast<size_t>(-1);
   size_t used = 0;
-  for (const auto& [path, content] : files_) used += content.size();
+  for (const auto& [path, node] : files_) used += node->content.size();
   return used >= *capacity_ ? 0 : *capacity_ - used;
 }
 
-void MemoryFileSystem::RequireParent(const std::string& hostPath,
-                                     const std::string& subject) const {
-  if (!dirs_.count(Parent(hostPath))) throw RuntimeError(kPathNotFound, subject);
+bool MemoryFileSystem::TakeLock(const Lock& lock) {
+  for (const Lock& held : locks_) {
+    if (held.owner != lock.owner && held.inode == lock.inode && held.whole == lock.whole &&
+        Overlap(held.offset, held.length, lock.offset, lock.length)) {
+      return false;
+    }
+  }
+  locks_.push_back(lock);
+  return true;
+}
+
+void MemoryFileSystem::DropLocks(const void* owner) {
+  locks_.erase(std::remove_if(locks_.begin(), locks_.end(),
+                              [&](const Lock& lock) { return lock.owner == owner; }),
+               locks_.end());
 }
 
 ResolvedPath MemoryFileSystem::Resolve(std::string_view path) {
@@ -200,87 +406,87 @@ ResolvedPath MemoryFileSystem::Resolve(std::string_view path) {
   return resolved;
 }
 
-bool MemoryFileSystem::FileExists(std::string_view path) {
-  try {
-    const ResolvedPath resolved = Resolve(path);
-    return files_.count(resolved.hostPath) > 0;
-  } catch (const RuntimeError&) {
-    return false;
+int MemoryFileSystem::Open(const std::string& hostPath, unsigned flags, uint32_t createMode,
+                           std::unique_ptr<OpenFile>& file) {
+  const std::string path = Normalize(hostPath);
+  const bool create = flags & kOpenCreate;
+  const bool write = flags & kOpenWrite;
+  Op op = Op::kRead;
+  if (create && (flags & kOpenExclusive)) {
+    op = Op::kCreate;
+  } else if (flags & kOpenAppend) {
+    op = Op::kAppend;
+  } else if (write && (flags & kOpenRead)) {
+    op = Op::kOpenReadWrite;
   }
-}
-
-std::string MemoryFileSystem::ReadFile(std::string_view path) {
-  const std::string subject(path);
-  const ResolvedPath resolved = Resolve(path);
-  CheckFailure(Op::kRead, resolved.hostPath, subject);
-  const auto it = files_.find(resolved.hostPath);
+  if (const int err = Step(op, path); err != 0) return err;
+  if (!dirs_.count(Parent(path))) return ENOENT;
+  if (dirs_.count(path)) return write ? EISDIR : 0;
+  auto it = files_.find(path);
+  if (it != files_.end() && create && (flags & kOpenExclusive)) return EEXIST;
   if (it == files_.end()) {
-    if (dirs_.count(resolved.hostPath)) throw RuntimeError(kPathFileAccessError, subject);
-    throw RuntimeError(kFileNotFound, subject);
+    if (!create) return ENOENT;
+    if (!Writable(Parent(path))) return EACCES;
+    std::shared_ptr<Node> node = NewNode("");
+    node->mode = createMode & 0755;  // the usual umask 022
+    it = files_.emplace(path, std::move(node)).first;
+    log_.push_back(OpName(op) + " " + path);
+  } else {
+    if (write && !Writable(path)) return EACCES;
+    log_.push_back(OpName(op) + " " + path);
   }
-  log_.push_back("read " + resolved.hostPath);
-  return it->second;
+  file = std::make_unique<MemoryOpenFile>(*this, path, it->second, flags);
+  return 0;
 }
 
-void MemoryFileSystem::AppendFile(std::string_view path, std::string_view bytes) {
-  const std::string subject(path);
-  const ResolvedPath resolved = Resolve(path);
-  RequireParent(resolved.hostPath, subject);
-  CheckFailure(Op::kAppend, resolved.hostPath, subject);
-  CheckWritable(resolved.hostPath, subject);
-  if (bytes.size() > Room()) Fail(ENOSPC, subject);  // the append is taken back whole
-  files_[resolved.hostPath] += bytes;
-  log_.push_back("append " + resolved.hostPath);
-}
-
-void MemoryFileSystem::WriteFile(std::string_view path, std::string_view bytes) {
-  const std::string subject(path);
-  const ResolvedPath resolved = Resolve(path);
-  RequireParent(resolved.hostPath, subject);
-  CheckFailure(Op::kWrite, resolved.hostPath, subject);
-  CheckWritable(resolved.hostPath, subject);
-  std::string& content = files_[resolved.hostPath];
-  content.clear();
-  const size_t room = Room();
-  if (bytes.size() > room) {
-    content.assign(bytes.substr(0, room));  // a full disk leaves what fitted
-    Fail(ENOSPC, subject);
+int MemoryFileSystem::PathStatus(const std::string& hostPath, FileStatus& status) {
+  const std::string path = Normalize(hostPath);
+  if (dirs_.count(path)) {
+    status = FileStatus{};
+    status.type = NodeType::kDirectory;
+    return 0;
   }
-  content.assign(bytes);
-  log_.push_back("write " + resolved.hostPath);
+  const auto it = files_.find(path);
+  if (it == files_.end()) return ENOENT;
+  status = StatusOf(*it->second);
+  return 0;
 }
 
-void MemoryFileSystem::RenameFile(std::string_view from, std::string_view to) {
-  const ResolvedPath source = Resolve(from);
-  const ResolvedPath target = Resolve(to);
-  CheckFailure(Op::kRename, target.hostPath, std::string(to));
-  const auto it = files_.find(source.hostPath);
-  if (it == files_.end()) throw RuntimeError(kFileNotFound, std::string(from));
-  CheckWritable(target.hostPath, std::string(to));
-  std::string content = std::move(it->second);
+int MemoryFileSystem::LinkStatus(const std::string& hostPath, FileStatus& status) {
+  return PathStatus(hostPath, status);  // this tree holds no links
+}
+
+int MemoryFileSystem::Unlink(const std::string& hostPath) {
+  const std::string path = Normalize(hostPath);
+  if (const int err = Step(Op::kRemove, path); err != 0) return err;
+  if (dirs_.count(path)) return EISDIR;
+  if (!files_.count(path)) return ENOENT;
+  if (!Writable(Parent(path))) return EACCES;
+  files_.erase(path);
+  log_.push_back("remove " + path);
+  return 0;
+}
+
+int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  const std::string source = Normalize(from);
+  const std::string target = Normalize(to);
+  if (const int err = Step(Op::kRename, target); err != 0) return err;
+  const auto it = files_.find(source);
+  if (it == files_.end()) return ENOENT;
+  if (!Writable(Parent(target)) || !Writable(Parent(source))) return EACCES;
+  std::shared_ptr<Node> node = it->second;
   files_.erase(it);
-  files_[target.hostPath] = std::move(content);
-  log_.push_back("rename " + source.hostPath + " -> " + target.hostPath);
+  files_[target] = std::move(node);
+  log_.push_back("rename " + source + " -> " + target);
+  return 0;
 }
 
-void MemoryFileSystem::RemoveFile(std::string_view path) {
-  const ResolvedPath resolved = Resolve(path);
-  CheckFailure(Op::kRemove, resolved.hostPath, std::string(path));
-  if (!files_.erase(resolved.hostPath)) throw RuntimeError(kFileNotFound, std::string(path));
-  log_.push_back("remove " + resolved.hostPath);
-}
-
-std::unique_ptr<RandomAccessFile> MemoryFileSystem::OpenRandom(std::string_view path) {
-  const std::string subject(path);
-  const ResolvedPath resolved = Resolve(path);
-  RequireParent(resolved.hostPath, subject);
-  CheckFailure(Op::kOpenRandom, resolved.hostPath, subject);
-  if (!files_.count(resolved.hostPath)) {
-    CheckWritable(resolved.hostPath, subject);
-    files_[resolved.hostPath];
-  }
-  log_.push_back("open " + resolved.hostPath);
-  return std::make_unique<MemoryRandomAccessFile>(*this, resolved.hostPath, subject);
+int MemoryFileSystem::SyncDirectory(const std::string& hostDir) {
+  const std::string dir = Normalize(hostDir);
+  if (const int err = Step(Op::kDirectorySync, dir); err != 0) return err;
+  if (!dirs_.count(dir)) return ENOENT;
+  log_.push_back("sync directory " + dir);
+  return 0;
 }
 
 }  // namespace cw

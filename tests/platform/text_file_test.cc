@@ -25,7 +25,7 @@ TEST(JoinLines, EndsEveryLineWithCarriageReturnAndLineFeed) {
 TEST(TextReader, ReadingPastTheLastLineIsFailure62) {
   MemoryFileSystem fs;
   fs.PutFile("/one.txt", "only\r\n");
-  TextReader reader = OpenTextFile(fs, "\\ONE.TXT");
+  LineReader reader = OpenTextFile(fs, "\\ONE.TXT");
   EXPECT_EQ(reader.ReadLine(), "only");
   try {
     reader.ReadLine();

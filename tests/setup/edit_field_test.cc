@@ -217,7 +217,7 @@ TEST_F(EditFieldTest, AMissingMenuFileShowsTheNoticeAndStartsOver) {
 }
 
 TEST_F(EditFieldTest, AFailedCheckThroughTheFormDiscardsEveryChange) {
-  p.memory().RemoveFile("/c/LORD/3RDMENU.TXT");
+  p.memory().RemoveHostFile("/c/LORD/3RDMENU.TXT");
   SaveAndActOnItem6();          // saved, then install (config saved): the files are created
   Keys({kEnter, "4", kEnter});  // item 1 becomes 4, the highlight moves to item 2
   Keys({kEnter, "X", ":", "\\", kEnter});

@@ -76,26 +76,25 @@ void CreateHost(PosixFileSystem& files, const HostSetup& setup, std::string& rep
       lines[static_cast<size_t>(number - 1)] = text;
     }
     const std::string name = DropFileName(config, setup.node);
-    files.WriteFile(name, JoinLines(lines));
+    files.ReplaceFile(name, JoinLines(lines));
     report += "wrote " + files.HostPath(name) + "\n";
   }
   if (setup.writePlayers) {
     const std::string name = PlayerFilePath(config);
-    files.WriteFile(name, "");
-    for (size_t i = 0; i < setup.players.size(); ++i) {
-      WritePlayerRecord(files, name, static_cast<int16_t>(i + 1), setup.players[i]);
-    }
+    std::string records;
+    for (const PlayerRecord& player : setup.players) records += EncodePlayerRecord(player);
+    files.ReplaceFile(name, records);
     report += "wrote " + files.HostPath(name) + " (" + std::to_string(setup.players.size()) +
               (setup.players.size() == 1 ? " record)\n" : " records)\n");
   }
 }
 
 std::string ShowPlayerFile(FileSystem& files, const std::string& fileName, int16_t recordNumber) {
-  // Read as a whole file, so that a player file the user may only read can be looked at and
-  // a missing one is not created.
-  const std::string content = files.ReadFile(fileName);
-  const auto count = static_cast<int16_t>(
-      RecordCount(static_cast<int64_t>(content.size()), static_cast<int64_t>(kPlayerRecordLength)));
+  // Read record by record through a file opened only for reading, so that a player file the
+  // user may only read can be looked at and a missing one is not created.
+  const std::unique_ptr<InputFile> input = files.OpenInput(fileName);
+  const auto count =
+      static_cast<int16_t>(RecordCount(input->Length(), static_cast<int64_t>(kPlayerRecordLength)));
   const std::string records = std::to_string(count) + (count == 1 ? " record" : " records");
   if (recordNumber > count || recordNumber < 0) {
     throw UsageError("record " + std::to_string(recordNumber) + " is outside " + fileName + " (" +
@@ -105,12 +104,19 @@ std::string ShowPlayerFile(FileSystem& files, const std::string& fileName, int16
       fileName + ": " + records + " of " + std::to_string(kPlayerRecordLength) + " bytes\n";
   const int16_t first = recordNumber == 0 ? int16_t{1} : recordNumber;
   const int16_t last = recordNumber == 0 ? count : recordNumber;
-  for (int n = first; n <= last; ++n) {
-    const size_t offset = static_cast<size_t>(n - 1) * kPlayerRecordLength;
-    const PlayerRecord record =
-        DecodePlayerRecord(std::string_view(content).substr(std::min(offset, content.size())));
+  std::string record(kPlayerRecordLength, '\0');
+  for (int n = 1; n <= last; ++n) {
+    // The next record, as far as the file holds it (a short last one reads as zero-filled).
+    size_t got = 0;
+    while (got < record.size()) {
+      const size_t done = input->Read(record.data() + got, record.size() - got);
+      if (done == 0) break;
+      got += done;
+    }
+    std::fill(record.begin() + static_cast<std::ptrdiff_t>(got), record.end(), '\0');
+    if (n < first) continue;
     out += "\nrecord " + std::to_string(n) + " (drop-file line 1: " + std::to_string(n - 1) + ")\n";
-    out += ShowPlayerFields(record);
+    out += ShowPlayerFields(DecodePlayerRecord(record));
   }
   return out;
 }

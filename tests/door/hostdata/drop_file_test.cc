@@ -152,6 +152,7 @@ TEST_F(DropFileTest, RewritesFourteenLinesWithTheFairyAndTheMinutes) {
       {"FAIRY YES", 0, "FAIRY YES", "0"},
   };
   const std::string forty(40, 'N');
+  size_t rewriteBegins = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fairyLine);
     std::vector<std::string> lines = HostLines();
@@ -161,6 +162,7 @@ TEST_F(DropFileTest, RewritesFourteenLinesWithTheFairyAndTheMinutes) {
     lines.push_back("line 16");
     PutLines(lines);
     AccessDropFile(fs, host, 0, 3, 0);
+    rewriteBegins = fs.log().size();
     AccessDropFile(fs, host, 1, 3, c.minutes);
 
     std::vector<std::string> expected = HostLines();
@@ -170,12 +172,15 @@ TEST_F(DropFileTest, RewritesFourteenLinesWithTheFairyAndTheMinutes) {
     EXPECT_EQ(fs.GetFile(kHostInfo), JoinLines(expected));
     EXPECT_FALSE(fs.HasFile(kHostTemporary));
   }
-  // The new content is written whole beside the drop file, then renamed over it.
-  const std::vector<std::string>& log = fs.log();
-  ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(log[log.size() - 3], "read /c/LORD/INFO.3");
-  EXPECT_EQ(log[log.size() - 2], "write /c/LORD/INFO$$$$.3");
-  EXPECT_EQ(log[log.size() - 1], "rename /c/LORD/INFO$$$$.3 -> /c/LORD/INFO.3");
+  // The drop file is read through its own open (and locked) file; the new content is written
+  // whole beside it with its permissions, flushed, renamed over it, and the rename flushed.
+  const std::vector<std::string> rewrite(fs.log().begin() + static_cast<long>(rewriteBegins),
+                                         fs.log().end());
+  EXPECT_EQ(rewrite, (std::vector<std::string>{
+                         "open /c/LORD/INFO.3", "lock /c/LORD/INFO.3", "create /c/LORD/INFO$$$$.3",
+                         "write /c/LORD/INFO$$$$.3", "chmod /c/LORD/INFO$$$$.3 0644",
+                         "sync /c/LORD/INFO$$$$.3", "rename /c/LORD/INFO$$$$.3 -> /c/LORD/INFO.3",
+                         "sync directory /c/LORD"}));
 }
 
 TEST_F(DropFileTest, AFailedRewriteLeavesTheOldFileOrTheNew) {

@@ -140,7 +140,11 @@ TEST(AccessRecordFile, WritesOnlyTheRecordGivenInOneWrite) {
             "K1aD1dd"
             "NEWDATA"
             "K3aD3dd");
-  EXPECT_EQ(fs.log().back(), "record write /R.DAT at 7");
+  // One write in place, then flushed; the file never shortened.
+  const std::vector<std::string>& log = fs.log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "record write /R.DAT at 7");
+  EXPECT_EQ(log.back(), "sync /R.DAT");
 }
 
 TEST(AccessRecordFile, PadsShortTextsWithBlanksAndCutsLongOnes) {
