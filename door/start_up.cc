@@ -1,5 +1,6 @@
 #include "door/start_up.h"
 
+#include <memory>
 #include <new>
 
 #include "door/adventure/adventure.h"
@@ -30,6 +31,22 @@ std::string Describe(const RuntimeError& e) {
   return std::string(DescribeError(e.number())) + " (error " + std::to_string(e.number()) + ")";
 }
 
+// The locks a visit holds from start-up to the end of the program, so that a second door on
+// the same node or for the same player stops at its start-up instead of losing one of the
+// two visits' changes. They are the only host files held open besides the caller's line: a
+// lock lives as long as its open file.
+struct VisitLocks {
+  std::unique_ptr<FileLock> node;
+  std::unique_ptr<FileLock> player;
+};
+
+// Keeps a lock that was taken; a lock another door holds stops the door with `busy`. A file
+// system without locks runs the visit as the classic program did, without them.
+void KeepLock(LockAttempt attempt, std::unique_ptr<FileLock>& held, const std::string& busy) {
+  if (attempt.state == LockState::kBusy) throw StartUpFailure{busy};
+  held = std::move(attempt.lock);
+}
+
 // Runs one start-up read; a failure stops the door with a report that names the file.
 template <class Read>
 void StartUpRead(const char* what, Read&& read) {
@@ -42,7 +59,7 @@ void StartUpRead(const char* what, Read&& read) {
 }
 
 // The start-up sequence. Never returns: the adventure ends the program from inside.
-[[noreturn]] void StartUp(Adventure& adventure, std::string_view commandLine) {
+[[noreturn]] void StartUp(Adventure& adventure, std::string_view commandLine, VisitLocks& locks) {
   Terminal& t = adventure.terminal;
   HostData& host = adventure.host;
   TerminalState& s = t.state;
@@ -59,13 +76,30 @@ void StartUpRead(const char* what, Read&& read) {
     throw ProgramEnd{ExitRow::kInvalidCommandLine};
   }
 
-  StartUpRead("the node configuration",
-              [&] { ReadNodeConfig(files, host.config, s.ConfigFileName); });
+  StartUpRead("the node configuration", [&] {
+    ReadNodeConfig(files, host.config, s.ConfigFileName);
+    // One door per node: the node's configuration file stays locked for the whole visit.
+    KeepLock(files.LockFile(s.ConfigFileName), locks.node,
+             "cwright1: node " + NumberText(s.NodeNumber) + " is busy: another door holds \"" +
+                 s.ConfigFileName + "\"");
+  });
   StartUpRead("the drop file", [&] { AccessDropFile(files, host, 0, s.NodeNumber, 0); });
   s.PlayerFileName =
       FixedWidth(TrimRight(host.config.hostDir) + "PLAYER.DAT", kPlayerFileNameWidth);
   int16_t status = kRecordDone;
-  StartUpRead("the player file", [&] { status = AccessPlayerRecord(files, host, 2); });
+  StartUpRead("the player file", [&] {
+    // One door per player: the record stays locked from before it is read to the end.
+    const int16_t record = host.drop.recordNumber;
+    if (record >= 1) {
+      KeepLock(files.LockRecords(PlayerFilePath(host.config),
+                                 (record - 1) * static_cast<int64_t>(kPlayerRecordLength),
+                                 static_cast<int64_t>(kPlayerRecordLength)),
+               locks.player,
+               "cwright1: the player of record " + NumberText(record) + " in \"" +
+                   PlayerFilePath(host.config) + "\" is busy: a door on another node holds it");
+    }
+    status = AccessPlayerRecord(files, host, 2);
+  });
   if (status != kRecordDone) {
     throw StartUpFailure{"cwright1: the player file \"" + TrimRight(s.PlayerFileName) +
                          "\" has no record " + NumberText(host.drop.recordNumber) +
@@ -105,12 +139,13 @@ std::string TrappedReport(int number, const std::string& subject) {
 
 DoorOutcome RunDoor(Platform& platform, std::string_view commandLine) {
   Terminal terminal{platform, {}};
+  VisitLocks locks;
   HostData host;
   Adventure adventure{terminal, host, {}};
   std::string report;
   try {
     try {
-      StartUp(adventure, commandLine);
+      StartUp(adventure, commandLine, locks);
     } catch (const RuntimeError& e) {
       if (!terminal.state.ErrorTrapArmed)
         throw StartUpFailure{"cwright1: " + std::string(e.what())};
