@@ -5,6 +5,7 @@
 #include "platform/basic_text.h"
 #include "platform/runtime_error.h"
 #include "platform/text_file.h"
+#include "setup/module_entry.h"
 #include "setup/setup_form.h"
 #include "setup/setup_screen.h"
 
@@ -139,10 +140,19 @@ bool CheckHostMenu(SetupContext& ctx) {
   SetupState& state = ctx.state;
   Screen& screen = ctx.platform.screen();
   const std::string& hostDir = Item(state, kHostDirItem).value;
-  std::string content;
+  bool listed = false;
   try {
-    content = ctx.platform.files().ReadFile(Trim(hostDir) + "3RDMENU.TXT");
-  } catch (const RuntimeError&) {
+    LineReader reader =
+        OpenTextFile(ctx.platform.files(), Trim(hostDir) + std::string(kMenuFile), kSetupLineLimit);
+    TextSearch marker(kModuleMarker, false);
+    std::string line;
+    while (reader.Next(line, marker.Sink())) {
+      screen.WriteLine(line);
+      if (marker.found()) listed = true;
+      marker.Reset();
+    }
+  } catch (const RuntimeError& e) {
+    RecordFailure(state, "reading the LORD directory", e);
     ShowErrorNotice(ctx, "The Directory " + hostDir + " does not exist.", 17,
                     NoticeSound::kHighSweep, true);
     // Nothing is listed in a menu file that cannot be read.
@@ -150,11 +160,6 @@ bool CheckHostMenu(SetupContext& ctx) {
     StartOver(state);
     state.EditKey.clear();
     return false;
-  }
-  bool listed = false;
-  for (const std::string& line : SplitLines(content)) {
-    screen.WriteLine(line);
-    if (line.find("wright") != std::string::npos) listed = true;
   }
   state.ModuleInstalled = listed;
   return true;

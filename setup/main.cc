@@ -1,9 +1,17 @@
 // cwsetup: the installer's form on the local console. It takes no arguments.
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "platform/posix/posix_platform.h"
 #include "setup/setup_form.h"
+
+namespace {
+
+// The exit status when the last save, install or uninstall asked for failed.
+constexpr int kLastActionFailed = 3;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1) {
@@ -18,14 +26,17 @@ int main(int argc, char** argv) {
                  "keyboard.\n";
     return 1;
   }
+  cw::SetupContext ctx(platform);
   try {
-    cw::SetupContext ctx(platform);
     cw::RunSetupForm(ctx);
   } catch (const std::exception& e) {
     platform.Restore();
+    for (const std::string& line : ctx.state.FailureReports) std::cerr << line << "\n";
     std::cerr << "cwsetup: " << e.what() << "\n";
     return 1;
   }
+  // The screen is handed back first, so that the true causes of the notices can be read.
   platform.Restore();
-  return 0;
+  for (const std::string& line : ctx.state.FailureReports) std::cerr << line << "\n";
+  return ctx.state.LastActionFailed ? kLastActionFailed : 0;
 }

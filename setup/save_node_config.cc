@@ -22,7 +22,10 @@ void SaveNodeConfig(SetupContext& ctx) {
     // Install registers the directories of the file that was really written.
     state.Saved = values;
     state.ConfigSaved = true;
-  } catch (const RuntimeError&) {
+    state.LastActionFailed = false;
+  } catch (const RuntimeError& e) {
+    RecordFailure(state, "save", e);
+    state.LastActionFailed = true;
     ShowErrorNotice(ctx, "The Directory " + values.moduleDir + " does not exist.", 17,
                     NoticeSound::kHighSweep, false);
   }

@@ -46,6 +46,15 @@ void ChooseInstallItem(SetupState& state) {
   item.help = InstallHelp(state.ModuleInstalled);
 }
 
+void RecordFailure(SetupState& state, std::string_view action, const RuntimeError& e) {
+  // The paths come from the form, whose items take no control characters, and from names
+  // matched to them; the reasons are the system's texts: nothing here needs escaping.
+  std::string line = "cwsetup: " + std::string(action) + " failed: " + e.subject();
+  if (!e.hostPath().empty()) line += " (" + e.hostPath() + ")";
+  line += ": " + (e.reason().empty() ? std::string(DescribeError(e.number())) : e.reason());
+  state.FailureReports.push_back(std::move(line));
+}
+
 void StartOver(SetupState& state) {
   state.SetupForm = DefaultSetupForm();
   state.CurrentItem = 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/runtime_error.h"
 
 namespace cw {
 
@@ -46,9 +47,14 @@ struct SetupState {
   bool ModuleInstalled = false;
   bool ConfigSaved = false;
   SavedValues Saved;
-  std::string KeyText;                   // the last key read by the key loop
-  std::string EditKey;                   // the last key read by the field editor
-  std::vector<std::string> ModuleLines;  // the lines an uninstall pass keeps
+  std::string KeyText;  // the last key read by the key loop
+  std::string EditKey;  // the last key read by the field editor
+  // One line per action that failed in this run, with the file's DOS and Linux paths and
+  // the system's reason, for standard error once the screen is handed back (the notices on
+  // the screen keep their classic texts).
+  std::vector<std::string> FailureReports;
+  // Whether the last save, install or uninstall failed: the program's exit status says so.
+  bool LastActionFailed = false;
 };
 
 struct SetupContext {
@@ -65,5 +71,8 @@ void ChooseInstallItem(SetupState& state);
 
 // Every item back to its default, the first item highlighted, nothing saved in this run.
 void StartOver(SetupState& state);
+
+// Notes that `action` ("save", "install", ...) failed with `e`, for standard error.
+void RecordFailure(SetupState& state, std::string_view action, const RuntimeError& e);
 
 }  // namespace cw

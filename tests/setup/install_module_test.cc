@@ -117,16 +117,61 @@ TEST_F(InstallModuleTest, AMissingHostDirectoryWritesNothing) {
   EXPECT_FALSE(state.ModuleInstalled);
 }
 
-TEST_F(InstallModuleTest, AModuleListThatCannotBeAppendedKeepsTheMenuEntry) {
-  Put("/c/LORD/3RDPARTY.DAT", kOtherModule);
-  p.memory().FailNext(MemoryFileSystem::Op::kAppend, "/c/LORD/3RDPARTY.DAT", ENOSPC);
+TEST_F(InstallModuleTest, AFailurePartWayLeavesBothHostFilesAsTheyWere) {
+  // Each step of the two replacements in turn: the menu and the module list always agree.
+  const struct {
+    const char* step;
+    MemoryFileSystem::Op op;
+    std::string path;
+    int err;
+  } cases[] = {
+      {"menu temporary", MemoryFileSystem::Op::kCreate, "/c/LORD/3RDMENU.TXT.$$$", EACCES},
+      {"module list written", MemoryFileSystem::Op::kWrite, "/c/LORD/3RDPARTY.DAT.$$$", ENOSPC},
+      {"module list flushed", MemoryFileSystem::Op::kSync, "/c/LORD/3RDPARTY.DAT.$$$", EIO},
+      {"module list permissions", MemoryFileSystem::Op::kChmod, "/c/LORD/3RDPARTY.DAT.$$$", EIO},
+      {"menu renamed", MemoryFileSystem::Op::kRename, "/c/LORD/3RDMENU.TXT", EIO},
+      {"module list renamed", MemoryFileSystem::Op::kRename, "/c/LORD/3RDPARTY.DAT", EIO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    SetupRun run;
+    MemoryFileSystem& memory = run.p.memory();
+    memory.PutFile("/c/LORD/3RDMENU.TXT", kOtherMenu);
+    memory.PutFile("/c/LORD/3RDPARTY.DAT", kOtherModule);
+    SaveNodeConfig(run.ctx);
+    memory.FailNext(c.op, c.path, c.err);
+    InstallModule(run.ctx);
+    EXPECT_EQ(run.p.screen().RowText(21).substr(16, 38),
+              "The Directory C:\\LORD\\ does not exist.");
+    EXPECT_EQ(memory.GetFile("/c/LORD/3RDMENU.TXT"), kOtherMenu);
+    EXPECT_EQ(memory.GetFile("/c/LORD/3RDPARTY.DAT"), kOtherModule);
+    EXPECT_EQ(memory.FileNames("/c/LORD"),
+              (std::vector<std::string>{"3RDMENU.TXT", "3RDPARTY.DAT", "IGM"}));
+    EXPECT_FALSE(run.ctx.state.ModuleInstalled);
+    EXPECT_TRUE(run.ctx.state.LastActionFailed);
+    ASSERT_EQ(run.ctx.state.FailureReports.size(), 1u);
+    EXPECT_EQ(run.ctx.state.FailureReports[0].rfind("cwsetup: install failed: C:\\LORD\\3RD", 0),
+              0u)
+        << run.ctx.state.FailureReports[0];
+  }
+}
+
+TEST_F(InstallModuleTest, AFailedPutBackIsToldAndItem6FollowsTheMenu) {
+  Put("/c/LORD/3RDMENU.TXT", kOtherMenu);
   SaveNodeConfig(ctx);
+  // The module list's rename fails, and so does the rename that would put the menu back.
+  p.memory().FailNext(MemoryFileSystem::Op::kRename, "/c/LORD/3RDPARTY.DAT", EIO);
+  p.memory().OnNext(MemoryFileSystem::Op::kRename, "/c/LORD/3RDPARTY.DAT", [&] {
+    p.memory().FailNext(MemoryFileSystem::Op::kRename, "/c/LORD/3RDMENU.TXT", EIO);
+  });
   InstallModule(ctx);
-  EXPECT_EQ(TextAt(21, 17, 38), "The Directory C:\\LORD\\ does not exist.");
-  EXPECT_EQ(File("/c/LORD/3RDMENU.TXT"), kMenuEntry);
-  EXPECT_EQ(File("/c/LORD/3RDPARTY.DAT"), kOtherModule);
-  // The menu lists the module: item 6 offers to take it out again.
-  EXPECT_TRUE(state.ModuleInstalled);
+  EXPECT_EQ(File("/c/LORD/3RDMENU.TXT"), kOtherMenu + kMenuEntry);
+  EXPECT_FALSE(p.memory().HasFile("/c/LORD/3RDPARTY.DAT"));
+  EXPECT_TRUE(state.ModuleInstalled);  // the menu lists it: item 6 offers to take it out
+  ASSERT_EQ(state.FailureReports.size(), 1u);
+  EXPECT_NE(state.FailureReports[0].find("3RDMENU.TXT could not be put back as it was"),
+            std::string::npos)
+      << state.FailureReports[0];
 }
 
 class UninstallModuleTest : public SetupTest {
@@ -217,8 +262,9 @@ TEST_F(UninstallModuleTest, MissingOrUnwritableFilesShowTheirNotice) {
        kOtherMenu + "\r\n" + kMenuSeparator, "", false},
       {true, true, "/c/LORD/3RDMENU.TXT", "The File 3RDMENU.TXT could not be written.", menu, list,
        true},
-      {true, true, "/c/LORD/3RDPARTY.DAT", "The File 3RDPARTY.DAT could not be written.",
-       kOtherMenu + "\r\n" + kMenuSeparator, list, false},
+      // The module list cannot be put in place: the menu is put back, so the two agree.
+      {true, true, "/c/LORD/3RDPARTY.DAT", "The File 3RDPARTY.DAT could not be written.", menu,
+       list, true},
   };
   for (const auto& c : cases) {
     SetupRun run;
@@ -240,6 +286,12 @@ TEST_F(UninstallModuleTest, MissingOrUnwritableFilesShowTheirNotice) {
     EXPECT_EQ(memory.GetFile("/c/LORD/3RDMENU.TXT").value_or(""), c.menuAfter) << c.notice;
     EXPECT_EQ(memory.GetFile("/c/LORD/3RDPARTY.DAT").value_or(""), c.listAfter) << c.notice;
     EXPECT_EQ(context.state.ModuleInstalled, c.installedAfter) << c.notice;
+    EXPECT_TRUE(context.state.LastActionFailed);
+    ASSERT_EQ(context.state.FailureReports.size(), 1u);
+    EXPECT_EQ(context.state.FailureReports[0].rfind("cwsetup: uninstall failed: C:\\LORD\\3RD", 0),
+              0u)
+        << context.state.FailureReports[0];
+    EXPECT_EQ(memory.FileNames("/c/LORD").size(), c.menuThere + c.listThere + 1u) << c.notice;
   }
 }
 
