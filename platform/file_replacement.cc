@@ -52,7 +52,7 @@ void Replacement::OpenTarget() {
     FileSystem::CheckRegularFile(*old_, subject_, hostPath_, false);
     err = files_.LockOpened(*old_, hostPath_, lock);
   }
-  if (err != 0) FileSystem::ThrowLockFailure(err, subject_, hostPath_);
+  if (err != 0) files_.ThrowLockFailure(err, subject_, hostPath_);
   if (const int status = old_->Status(oldStatus_); status != 0) {
     ThrowSystemError(status, subject_, hostPath_);
   }

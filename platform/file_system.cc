@@ -20,6 +20,13 @@ void CheckStatus(int err, const std::string& subject, const std::string& hostPat
   if (err != 0) ThrowSystemError(err, subject, hostPath);
 }
 
+std::string SecondsText(double seconds) {
+  const auto tenths = static_cast<long>(seconds * 10 + 0.5);
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+  return text + (tenths == 10 ? " second" : " seconds");
+}
+
 }  // namespace
 
 std::string DirectoryOf(const std::string& hostPath) {
@@ -181,7 +188,7 @@ int FileSystem::OpenOrCreate(const std::string& subject, const std::string& host
 
 int FileSystem::LockOpened(OpenFile& file, const std::string& hostPath, bool lock) {
   if (lock) {
-    const int err = file.LockRange(0, 0, kLockWaitSeconds);
+    const int err = file.LockRange(0, 0, lockWait_);
     if (err != 0 && !LockUnsupported(err)) return err;
   }
   FileStatus opened;
@@ -193,11 +200,10 @@ int FileSystem::LockOpened(OpenFile& file, const std::string& hostPath, bool loc
 }
 
 void FileSystem::ThrowLockFailure(int err, const std::string& subject,
-                                  const std::string& hostPath) {
+                                  const std::string& hostPath) const {
   if (err == ETIMEDOUT) {
     ThrowFileError(kPathFileAccessError, subject, hostPath,
-                   "another program kept the file locked for " +
-                       std::to_string(static_cast<int>(kLockWaitSeconds)) + " seconds");
+                   "another program kept the file locked for " + SecondsText(lockWait_));
   }
   if (err == kNameChanged) {
     ThrowFileError(kPathFileAccessError, subject, hostPath,

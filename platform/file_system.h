@@ -128,6 +128,8 @@ class FileSystem {
 
   // How long an append or a replacement waits for another program's lock on its file.
   static constexpr double kLockWaitSeconds = 10;
+  // Sets that wait (tests shorten it).
+  void SetLockWait(double seconds) { lockWait_ = seconds; }
 
  protected:
   // --- Primitives (host paths; each returns 0 or an errno value) ---
@@ -152,13 +154,13 @@ class FileSystem {
   // which. EEXIST when something appeared at the name meanwhile.
   int OpenOrCreate(const std::string& subject, const std::string& hostPath, unsigned flags,
                    std::unique_ptr<OpenFile>& file, bool& created);
-  // Takes the file's write lock when `lock` (waiting kLockWaitSeconds at most; none when
+  // Takes the file's write lock when `lock` (waiting lockWait_ at most; none when
   // the file system has no locks) and checks that `hostPath` still names the file opened.
   // 0, an errno value, ETIMEDOUT, or kNameChanged when another program replaced or removed
   // the file meanwhile.
   int LockOpened(OpenFile& file, const std::string& hostPath, bool lock);
-  [[noreturn]] static void ThrowLockFailure(int err, const std::string& subject,
-                                            const std::string& hostPath);
+  [[noreturn]] void ThrowLockFailure(int err, const std::string& subject,
+                                     const std::string& hostPath) const;
   // Takes back a failed append of `written` bytes that ended at `end` (see AppendFile).
   void TakeBack(OpenFile& file, const std::string& hostPath, size_t written, int64_t end,
                 bool created);
@@ -172,6 +174,7 @@ class FileSystem {
   static int WriteAll(OpenFile& file, std::string_view bytes, size_t& written);
 
   static constexpr int kNameChanged = -1;
+  double lockWait_ = kLockWaitSeconds;
 };
 
 // The directory part of a host path ("." for a bare name).

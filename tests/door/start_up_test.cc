@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <optional>
+
 #include "door/hostdata/player_record.h"
 #include "platform/scripted/scripted_platform.h"
 
@@ -138,6 +142,77 @@ TEST_F(StartUpTest, LocalReadsIgm1InTheCurrentDirectoryAndOpensNoPort) {
   EXPECT_EQ(platform.openedPort(), 0);
   EXPECT_EQ(platform.sent(), "");
   EXPECT_EQ(fs().log().front(), "read /c/work/IGM1.DAT");
+}
+
+TEST_F(StartUpTest, ABusyNodeOrPlayerStopsTheDoorBeforeAnythingIsSentOrWritten) {
+  // Another door holds the node's configuration, the player's record (record 2: the drop
+  // file's index 1), or only the neighbouring record, which does not stop this one.
+  const struct {
+    const char* what;
+    std::function<LockAttempt(MemoryFileSystem&)> other;
+    int status;
+    const char* report;
+  } cases[] = {
+      {"node", [](MemoryFileSystem& m) { return m.LockFile("C:\\LORD\\IGM\\IGM1.DAT"); }, 2,
+       "cwright1: node 1 is busy: another door holds \"C:\\LORD\\IGM\\IGM1.DAT\""},
+      {"player",
+       [](MemoryFileSystem& m) { return m.LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236); }, 2,
+       "cwright1: the player of record 2 in \"C:\\LORD\\PLAYER.DAT\" is busy: a door on "
+       "another node holds it"},
+      {"neighbour",
+       [](MemoryFileSystem& m) { return m.LockRecords("C:\\LORD\\PLAYER.DAT", 0, 236); }, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPlatform p;
+    p.SetTime(LocalTime{2026, 12, 22, 12, 0, 0});
+    p.memory().SetDrive('C', "/c");
+    p.memory().SetCurrentDirectory("/c/work");
+    for (const char* name : {"/c/LORD/IGM/IGM1.DAT", "/c/LORD/INFO.1", "/c/LORD/PLAYER.DAT"}) {
+      p.memory().PutFile(name, fs().GetFile(name).value());
+    }
+    const LockAttempt other = c.other(p.memory());
+    ASSERT_EQ(other.state, LockState::kHeld);
+    p.QueueLineBytes("R\r");
+    const DoorOutcome outcome = RunDoor(p, "/CPC:\\LORD\\IGM /N1");
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.report, c.report);
+    if (c.status == 2) {
+      EXPECT_EQ(p.sent(), "");
+      EXPECT_TRUE(p.portLog().empty());
+      for (const std::string& entry : p.memory().log()) {
+        EXPECT_TRUE(entry.rfind("read ", 0) == 0 || entry.rfind("open ", 0) == 0 ||
+                    entry.rfind("lock ", 0) == 0)
+            << entry;
+      }
+    }
+  }
+}
+
+TEST_F(StartUpTest, TheLocksAreHeldFromBeforeTheRecordIsReadToTheEnd) {
+  // The player file's first open is the lock's own, the second the record's read: another
+  // door tries both locks then.
+  std::optional<LockState> node, player;
+  fs().OnNext(MemoryFileSystem::Op::kOpenReadWrite, "/c/LORD/PLAYER.DAT", [&] {
+    fs().OnNext(MemoryFileSystem::Op::kOpenReadWrite, "/c/LORD/PLAYER.DAT", [&] {
+      node = fs().LockFile("C:\\LORD\\IGM\\IGM1.DAT").state;
+      player = fs().LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236).state;
+    });
+  });
+  platform.QueueLineBytes("R\r");
+  EXPECT_EQ(RunDoor(platform, "/CPC:\\LORD\\IGM /N1").status, 0);
+  EXPECT_EQ(node, LockState::kBusy);
+  EXPECT_EQ(player, LockState::kBusy);
+  // The end of the run releases them.
+  EXPECT_EQ(fs().LockFile("C:\\LORD\\IGM\\IGM1.DAT").state, LockState::kHeld);
+  EXPECT_EQ(fs().LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236).state, LockState::kHeld);
+}
+
+TEST_F(StartUpTest, WithoutLocksOnTheFileSystemTheVisitRunsAsBefore) {
+  fs().FailNext(MemoryFileSystem::Op::kLock, "", ENOLCK, 2);
+  platform.QueueLineBytes("R\r");
+  EXPECT_EQ(RunDoor(platform, "/CPC:\\LORD\\IGM /N1").status, 0);
+  EXPECT_NE(platform.sent().find("Entering the 'Other Places' Square "), std::string::npos);
 }
 
 }  // namespace

@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 
+#include "platform/file_replacement.h"
 #include "platform/runtime_error.h"
+#include "tests/platform/failure_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace cw {
 namespace {
+
+using test::FailureOf;
 
 using test::ReadHostFile;
 using test::TempDir;
@@ -17,8 +25,26 @@ using test::WriteHostFile;
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("CHARMWRIGHT_DRIVE_C", dir.path().c_str(), 1); }
+  void SetUp() override {
+    ::setenv("CHARMWRIGHT_DRIVE_C", dir.path().c_str(), 1);
+    ::mkdir((dir / "lord").c_str(), 0755);
+    ::mkdir((dir / "outside").c_str(), 0755);
+    WriteHostFile(dir / "outside/secret", "the sysop's own file\n");
+    ::chmod((dir / "outside/secret").c_str(), 0600);
+  }
   void TearDown() override { ::unsetenv("CHARMWRIGHT_DRIVE_C"); }
+
+  struct stat Stat(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+  }
+  // The file outside the host tree is as it was, content and permissions.
+  void ExpectOutsideUntouched() {
+    EXPECT_EQ(ReadHostFile(dir / "outside/secret"), "the sysop's own file\n");
+    EXPECT_EQ(Stat(dir / "outside/secret").st_mode & 07777, 0600u);
+  }
+
   TempDir dir;
   PosixFileSystem fs;
 };
@@ -31,7 +57,6 @@ TEST_F(PosixFileSystemTest, MatchesExistingNamesWithoutRegardToCase) {
 }
 
 TEST_F(PosixFileSystemTest, MissingFilesAndDirectoriesHaveTheirNumbers) {
-  WriteHostFile(dir / "lord/x", "");
   auto number = [&](const char* path) {
     try {
       fs.ReadFile(path);
@@ -67,6 +92,138 @@ TEST_F(PosixFileSystemTest, AppendCreatesAndRandomAccessWritesInPlace) {
   EXPECT_EQ(file->Length(), 6);
   EXPECT_EQ(file->ReadAt(4, 10), "xy");
   EXPECT_EQ(file->ReadAt(0, 4), std::string(4, '\0'));
+}
+
+TEST_F(PosixFileSystemTest, FailuresCarryTheLinuxPathAndTheSystemsReason) {
+  const RuntimeError missing = FailureOf([&] { fs.ReadFile("C:\\LORD\\INFO.1"); });
+  EXPECT_EQ(missing.subject(), "C:\\LORD\\INFO.1");
+  EXPECT_EQ(missing.hostPath(), dir / "lord/INFO.1");
+  EXPECT_EQ(missing.reason(), "No such file or directory");
+  const RuntimeError noDirectory = FailureOf([&] { fs.AppendFile("C:\\NOPE\\LOGNOW.TXT", "x"); });
+  EXPECT_EQ(noDirectory.number(), 76);
+  EXPECT_EQ(noDirectory.hostPath(), dir / "NOPE");
+  // A path relative to the current directory is reported from the root.
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(fs.HostPath("DOOR.ERR"), std::string(cwd) + "/DOOR.ERR");
+}
+
+TEST_F(PosixFileSystemTest, ALinkPlantedAtATemporaryNameIsRemovedNeverFollowed) {
+  WriteHostFile(dir / "lord/INFO.1", "old\r\n");
+  ::chmod((dir / "lord/INFO.1").c_str(), 0640);
+  ASSERT_EQ(::symlink((dir / "outside/secret").c_str(), (dir / "lord/INFO$$$$.1").c_str()), 0);
+  const std::unique_ptr<Replacement> replacement =
+      fs.BeginReplace("C:\\LORD\\INFO.1", "C:\\LORD\\INFO$$$$.1");
+  replacement->Write("new\r\n");
+  replacement->Commit();
+  ExpectOutsideUntouched();
+  EXPECT_EQ(ReadHostFile(dir / "lord/INFO.1"), "new\r\n");
+  EXPECT_TRUE(S_ISREG(Stat(dir / "lord/INFO.1").st_mode));
+  EXPECT_EQ(Stat(dir / "lord/INFO.1").st_mode & 07777, 0640u);
+  EXPECT_FALSE(test::HostFileExists(dir / "lord/INFO$$$$.1"));
+  // A link that names nothing is removed as well.
+  ASSERT_EQ(::symlink((dir / "outside/none").c_str(), (dir / "lord/INFO.1.$$$").c_str()), 0);
+  fs.ReplaceFile("C:\\LORD\\INFO.1", "newer\r\n");
+  EXPECT_FALSE(test::HostFileExists(dir / "outside/none"));
+  EXPECT_EQ(ReadHostFile(dir / "lord/INFO.1"), "newer\r\n");
+}
+
+TEST_F(PosixFileSystemTest, AHostFileThatIsALinkIsReplacedByAFileAndWhatItNamedStays) {
+  ASSERT_EQ(::symlink((dir / "outside/secret").c_str(), (dir / "lord/3RDMENU.TXT").c_str()), 0);
+  fs.ReplaceFile("C:\\LORD\\3RDMENU.TXT", "menu\r\n");
+  ExpectOutsideUntouched();
+  EXPECT_TRUE(S_ISREG(Stat(dir / "lord/3RDMENU.TXT").st_mode));
+  EXPECT_EQ(ReadHostFile(dir / "lord/3RDMENU.TXT"), "menu\r\n");
+  // It takes the permissions of the file the link named.
+  EXPECT_EQ(Stat(dir / "lord/3RDMENU.TXT").st_mode & 07777, 0600u);
+}
+
+TEST_F(PosixFileSystemTest, NothingIsCreatedThroughALinkThatNamesNoFile) {
+  for (const char* name : {"lord/LOGNOW.TXT", "lord/PLAYER.DAT"}) {
+    ASSERT_EQ(::symlink((dir / "outside/made").c_str(), (dir / name).c_str()), 0);
+  }
+  const RuntimeError append = FailureOf([&] { fs.AppendFile("C:\\LORD\\LOGNOW.TXT", "news"); });
+  EXPECT_EQ(append.number(), 53);
+  EXPECT_EQ(append.reason(), "a symbolic link stands there that names no file");
+  EXPECT_EQ(FailureOf([&] { fs.OpenRandom("C:\\LORD\\PLAYER.DAT"); }).number(), 53);
+  EXPECT_FALSE(test::HostFileExists(dir / "outside/made"));
+  // A link to a file is the sysop's choice: appends and records go through it.
+  ASSERT_EQ(::unlink((dir / "lord/LOGNOW.TXT").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "outside/secret").c_str(), (dir / "lord/LOGNOW.TXT").c_str()), 0);
+  fs.AppendFile("C:\\LORD\\LOGNOW.TXT", "news\n");
+  EXPECT_EQ(ReadHostFile(dir / "outside/secret"), "the sysop's own file\nnews\n");
+}
+
+TEST_F(PosixFileSystemTest, ANamedPipeAtAHostFileNameFailsAtOnce) {
+  ASSERT_EQ(::mkfifo((dir / "lord/INFO.1").c_str(), 0644), 0);
+  const RuntimeError e = FailureOf([&] { fs.ReadFile("C:\\LORD\\INFO.1"); });
+  EXPECT_EQ(e.number(), 75);
+  EXPECT_EQ(e.reason(), "not a regular file");
+  EXPECT_THROW(fs.ReplaceFile("C:\\LORD\\INFO.1", "x"), RuntimeError);
+}
+
+TEST_F(PosixFileSystemTest, AsRootAReplacedFileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a file to another user";
+  WriteHostFile(dir / "lord/3RDPARTY.DAT", "list\r\n");
+  ASSERT_EQ(::chown((dir / "lord/3RDPARTY.DAT").c_str(), 1234, 4321), 0);
+  fs.ReplaceFile("C:\\LORD\\3RDPARTY.DAT", "new list\r\n");
+  EXPECT_EQ(Stat(dir / "lord/3RDPARTY.DAT").st_uid, 1234u);
+  EXPECT_EQ(Stat(dir / "lord/3RDPARTY.DAT").st_gid, 4321u);
+}
+
+TEST_F(PosixFileSystemTest, LocksOfTwoOpenFilesClashEvenInOneProcess) {
+  WriteHostFile(dir / "lord/IGM1.DAT", "cfg");
+  WriteHostFile(dir / "lord/PLAYER.DAT", std::string(3 * 236, 'p'));
+  ::chmod((dir / "lord/IGM1.DAT").c_str(), 0444);  // the node lock needs to read alone
+  const LockAttempt node = fs.LockFile("C:\\LORD\\IGM1.DAT");
+  ASSERT_EQ(node.state, LockState::kHeld);
+  EXPECT_EQ(fs.LockFile("C:\\LORD\\IGM1.DAT").state, LockState::kBusy);
+  const LockAttempt player = fs.LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236);
+  ASSERT_EQ(player.state, LockState::kHeld);
+  EXPECT_EQ(fs.LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236).state, LockState::kBusy);
+  EXPECT_EQ(fs.LockRecords("C:\\LORD\\PLAYER.DAT", 0, 236).state, LockState::kHeld);
+  // Reading and writing records through other descriptors of the file drops no lock.
+  fs.OpenRandom("C:\\LORD\\PLAYER.DAT")->WriteAt(236, std::string(236, 'w'));
+  EXPECT_EQ(fs.LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236).state, LockState::kBusy);
+  // The installer may save the node's configuration while a door holds the node.
+  ::chmod((dir / "lord/IGM1.DAT").c_str(), 0644);
+  fs.ReplaceFile("C:\\LORD\\IGM1.DAT", "new cfg");
+}
+
+TEST_F(PosixFileSystemTest, AnAppendWaitsForAnotherProcessesLockWithoutPolling) {
+  WriteHostFile(dir / "lord/LOGNOW.TXT", "");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Another door in the middle of its append: it holds the lock for 0.3 seconds.
+    PosixFileSystem other;
+    const LockAttempt held = other.LockRecords("C:\\LORD\\LOGNOW.TXT", 0, 0);
+    (void)!::write(ready[1], "x", 1);
+    ::usleep(300000);
+    ::_exit(held.state == LockState::kHeld ? 0 : 1);
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const auto start = std::chrono::steady_clock::now();
+  fs.AppendFile("C:\\LORD\\LOGNOW.TXT", "after\r\n");
+  const double waited =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GE(waited, 0.2);
+  EXPECT_EQ(ReadHostFile(dir / "lord/LOGNOW.TXT"), "after\r\n");
+  ::close(ready[0]);
+  ::close(ready[1]);
+
+  // A lock that is never released ends the wait after its time.
+  const LockAttempt stuck = fs.LockRecords("C:\\LORD\\LOGNOW.TXT", 0, 0);
+  fs.SetLockWait(0.2);
+  const RuntimeError e = FailureOf([&] { fs.AppendFile("C:\\LORD\\LOGNOW.TXT", "never\r\n"); });
+  EXPECT_EQ(e.reason(), "another program kept the file locked for 0.2 seconds");
+  EXPECT_EQ(ReadHostFile(dir / "lord/LOGNOW.TXT"), "after\r\n");
 }
 
 }  // namespace

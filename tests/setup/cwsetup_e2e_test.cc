@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "setup/module_entry.h"
 #include "tests/support/built_program.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
@@ -22,10 +23,10 @@ const std::string kEsc = "\x1b";
 
 const std::string kOtherMenu = "`2(`0A`2) `2Another place\r\n";
 const std::string kOtherModule = "C:\\LORD\\OTHER\\OTHER.EXE /N*\r\n`2Another place\r\n";
-const std::string kMenuLine = "`2(`01`2) `2Charm`0wright!\r\n";
-const std::string kMenuSeparator = "`2-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n";
+const std::string kMenuLine = std::string(cw::kMenuLine) + "\r\n";
+const std::string kMenuSeparator = std::string(cw::kMenuSeparator) + "\r\n";
 const std::string kModuleEntry =
-    "C:\\LORD\\IGM\\CWRIGHT1.EXE /CPC:\\LORD\\IGM /N*\r\n`2Charm`0wright!\r\n";
+    "C:\\LORD\\IGM\\CWRIGHT1.EXE /CPC:\\LORD\\IGM /N*\r\n" + std::string(cw::kModuleName) + "\r\n";
 
 // The processor time a process has used so far, in seconds.
 double CpuSeconds(pid_t pid) {

@@ -159,6 +159,9 @@ TEST_F(EditFieldTest, TheHostCheckPicksItem6WhenTheMenuListsTheModule) {
       {"wright", true},
       {"`2(`0A`2) `2Another place\r\n`2(`0B`2) `2Wright brothers\r\n", false},
       {"", false},
+      // The marker is looked for in every byte of a line, past what the check keeps of it.
+      {std::string(kSetupLineLimit + 10, ' ') + "wright\r\n", true},
+      {std::string(kSetupLineLimit - 3, ' ') + "wri\r\nght\r\n", false},
   };
   for (const auto& c : cases) {
     SetupRun run;
@@ -167,8 +170,8 @@ TEST_F(EditFieldTest, TheHostCheckPicksItem6WhenTheMenuListsTheModule) {
     SetupContext& context = run.ctx;
     for (const std::string& key : {kDown, kEnter, kEnter}) platform.QueueKey(key);
     EXPECT_THROW(RunSetupForm(context), ScriptExhausted);
-    EXPECT_EQ(context.state.ModuleInstalled, c.listed) << c.menu;
-    EXPECT_EQ(context.state.CurrentItem, c.listed ? 6 : 3) << c.menu;
+    EXPECT_EQ(context.state.ModuleInstalled, c.listed) << c.menu.substr(0, 70);
+    EXPECT_EQ(context.state.CurrentItem, c.listed ? 6 : 3) << c.menu.substr(0, 70);
     EXPECT_EQ(platform.screen().RowText(14).substr(11, 21),
               c.listed ? "Uninstall Charmwright" : "Install Charmwright  ");
   }
@@ -214,6 +217,12 @@ TEST_F(EditFieldTest, AMissingMenuFileShowsTheNoticeAndStartsOver) {
   EXPECT_EQ(state.CurrentItem, 1);
   EXPECT_FALSE(state.ConfigSaved);
   EXPECT_FALSE(state.ModuleInstalled);
+  // The true cause for standard error; a check is no save, install or uninstall.
+  EXPECT_EQ(state.FailureReports,
+            std::vector<std::string>{"cwsetup: reading the LORD directory failed: "
+                                     "C:\\LORD3RDMENU.TXT (/c/LORD3RDMENU.TXT): No such file or "
+                                     "directory"});
+  EXPECT_FALSE(state.LastActionFailed);
 }
 
 TEST_F(EditFieldTest, AFailedCheckThroughTheFormDiscardsEveryChange) {

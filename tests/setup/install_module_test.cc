@@ -295,5 +295,35 @@ TEST_F(UninstallModuleTest, MissingOrUnwritableFilesShowTheirNotice) {
   }
 }
 
+TEST_F(UninstallModuleTest, AFileWithALineTooLongToRewriteIsLeftAsItWas) {
+  const std::string longLine(kSetupLineLimit + 1, 'x');
+  const std::string menu = kOtherMenu + kMenuEntry;
+  const std::string list = kOtherModule + longLine + "\r\n" + kModuleEntry;
+  Put("/c/LORD/3RDMENU.TXT", menu);
+  Put("/c/LORD/3RDPARTY.DAT", list);
+  state.ModuleInstalled = true;
+  UninstallModule(ctx);
+  EXPECT_EQ(TextAt(21, 17, 43), "The File 3RDPARTY.DAT could not be written.");
+  EXPECT_EQ(File("/c/LORD/3RDMENU.TXT"), menu);
+  EXPECT_EQ(File("/c/LORD/3RDPARTY.DAT"), list);
+  EXPECT_EQ(p.memory().FileNames("/c/LORD").size(), 3u);
+  EXPECT_TRUE(state.ModuleInstalled);
+  ASSERT_EQ(state.FailureReports.size(), 1u);
+  EXPECT_EQ(state.FailureReports[0],
+            "cwsetup: uninstall failed: C:\\LORD\\3RDPARTY.DAT (/c/LORD/3RDPARTY.DAT): line 3 is "
+            "longer than 65536 bytes, which the installer does not rewrite; the file is as it was");
+}
+
+TEST_F(InstallModuleTest, ARefusedInstallCountsAsAFailedAction) {
+  InstallModule(ctx);
+  EXPECT_TRUE(state.LastActionFailed);
+  EXPECT_EQ(state.FailureReports, std::vector<std::string>{"cwsetup: install refused: the node "
+                                                           "configuration was not saved in this "
+                                                           "run"});
+  SaveNodeConfig(ctx);
+  InstallModule(ctx);
+  EXPECT_FALSE(state.LastActionFailed);
+}
+
 }  // namespace
 }  // namespace cw::test

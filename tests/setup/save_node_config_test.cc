@@ -147,5 +147,22 @@ TEST_F(SaveNodeConfigTest, TheDoorReadsWhatTheInstallerWrote) {
   }
 }
 
+TEST_F(SaveNodeConfigTest, AFailedSaveLeavesItsTrueCauseForStandardErrorAndTheLastSaveCounts) {
+  p.memory().SetCapacity(10);  // the disk fills while the temporary file is written
+  SaveNodeConfig(ctx);
+  EXPECT_EQ(TextAt(21, 17, 42), "The Directory C:\\LORD\\IGM\\ does not exist.");
+  EXPECT_TRUE(state.LastActionFailed);
+  EXPECT_EQ(state.FailureReports,
+            std::vector<std::string>{"cwsetup: save failed: C:\\LORD\\IGM\\IGM1.DAT.$$$ "
+                                     "(/c/LORD/IGM/IGM1.DAT.$$$): No space left on device"});
+  EXPECT_FALSE(p.memory().HasFile("/c/LORD/IGM/IGM1.DAT"));
+  EXPECT_FALSE(p.memory().HasFile("/c/LORD/IGM/IGM1.DAT.$$$"));
+
+  p.memory().SetCapacity(std::nullopt);
+  SaveNodeConfig(ctx);
+  EXPECT_FALSE(state.LastActionFailed);
+  EXPECT_EQ(state.FailureReports.size(), 1u);  // the earlier failure is still told
+}
+
 }  // namespace
 }  // namespace cw::test

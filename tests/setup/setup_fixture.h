@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/scripted/scripted_platform.h"
+#include "setup/module_entry.h"
 #include "setup/setup_form.h"
 #include "setup/setup_state.h"
 
@@ -81,13 +82,12 @@ class SetupTest : public ::testing::Test {
   SetupState& state = ctx.state;
 };
 
-// The module's four lines as an install appends them with the default form.
-inline const std::string kMenuLine = "`2(`01`2) `2Charm`0wright!\r\n";
-inline const std::string kMenuSeparator =
-    "`2-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n";
+// The module's four lines as an install appends them with the default form (their texts are
+// checked against the host's in module_entry_test.cc).
+inline const std::string kMenuLine = std::string(cw::kMenuLine) + "\r\n";
+inline const std::string kMenuSeparator = std::string(cw::kMenuSeparator) + "\r\n";
 inline const std::string kMenuEntry = kMenuLine + kMenuSeparator;
 inline const std::string kModuleEntry =
-    "C:\\LORD\\IGM\\CWRIGHT1.EXE /CPC:\\LORD\\IGM /N*\r\n"
-    "`2Charm`0wright!\r\n";
+    "C:\\LORD\\IGM\\CWRIGHT1.EXE /CPC:\\LORD\\IGM /N*\r\n" + std::string(cw::kModuleName) + "\r\n";
 
 }  // namespace cw::test

@@ -65,5 +65,23 @@ TEST_F(NewsEntryTest, FailuresGoToTheErrorTrapAsRuntimeErrors) {
   EXPECT_FALSE(platform.memory().HasFile(test::kNewsFile));
 }
 
+TEST_F(NewsEntryTest, AFailedEntryTakesBackItsOwnLinesOnlyAndLeavesNoEmptyFile) {
+  // A first entry that cannot be flushed leaves no news file at all.
+  platform.memory().FailNext(MemoryFileSystem::Op::kSync, test::kNewsFile, ENOSPC);
+  EXPECT_THROW(NewsEntry(a), RuntimeError);
+  EXPECT_FALSE(platform.memory().HasFile(test::kNewsFile));
+
+  // Node 2's entry, appended while this one failed, stays whole.
+  const std::string other = "                     `0Robin `2entered `3Charmwright `2today.\r\n";
+  platform.memory().PutFile(test::kNewsFile, "`2Earlier news\r\n");
+  platform.memory().OnNext(MemoryFileSystem::Op::kSync, test::kNewsFile,
+                           [&] { platform.memory().AppendToFile(test::kNewsFile, other); });
+  platform.memory().FailNext(MemoryFileSystem::Op::kSync, test::kNewsFile, EIO);
+  EXPECT_THROW(NewsEntry(a), RuntimeError);
+  const std::string news = platform.memory().GetFile(test::kNewsFile).value();
+  EXPECT_EQ(news.substr(0, 16), "`2Earlier news\r\n");
+  EXPECT_EQ(news.substr(news.size() - other.size()), other);
+}
+
 }  // namespace
 }  // namespace cw

@@ -76,5 +76,46 @@ TEST_F(SaveVisitTest, AFailedRecordWriteLeavesTheDropFileAsTheHostWroteIt) {
   EXPECT_EQ(platform.memory().GetFile(test::kDropFile), test::DropFileText());
 }
 
+TEST_F(SaveVisitTest, ARecordWrittenButNotFlushedIsAFailureThatSaysSo) {
+  platform.memory().FailNext(MemoryFileSystem::Op::kSync, test::kPlayerFile, EIO);
+  host.player.charm = 8;
+  try {
+    SaveVisit(a, 1);
+    ADD_FAILURE() << "the failure did not reach the caller";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), kPathFileAccessError);
+    EXPECT_EQ(e.subject(), "C:\\LORD\\PLAYER.DAT");
+    EXPECT_EQ(e.reason(), "the record was written but may not be on the disk: Input/output error");
+  }
+  EXPECT_EQ(StoredPlayer().charm, 8);  // the new record is in the file
+  EXPECT_EQ(platform.memory().GetFile(test::kDropFile), test::DropFileText());
+}
+
+TEST_F(SaveVisitTest, EveryFailedStepOfTheDropFilesRewriteIsAFailure) {
+  // Each leaves the new record and a whole drop file, old or (after the rename) new.
+  const struct {
+    MemoryFileSystem::Op op;
+    const char* path;
+    bool renamed;
+  } cases[] = {
+      {MemoryFileSystem::Op::kChmod, "/LORD/INFO$$$$.1", false},
+      {MemoryFileSystem::Op::kSync, "/LORD/INFO$$$$.1", false},
+      {MemoryFileSystem::Op::kRename, "/LORD/INFO.1", false},
+      {MemoryFileSystem::Op::kDirectorySync, "/LORD", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    platform.memory().PutFile(test::kDropFile, test::DropFileText());
+    platform.memory().FailNext(c.op, c.path, EIO);
+    t.state.ShownMinutes = " 29";
+    EXPECT_THROW(SaveVisit(a, 1), RuntimeError);
+    const std::vector<std::string> drop =
+        SplitLines(platform.memory().GetFile(test::kDropFile).value());
+    ASSERT_EQ(drop.size(), 14u);
+    EXPECT_EQ(drop[4], c.renamed ? "29" : "45");
+    EXPECT_FALSE(platform.memory().HasFile("/LORD/INFO$$$$.1"));
+  }
+}
+
 }  // namespace
 }  // namespace cw

@@ -120,6 +120,28 @@ TEST_F(DropFileTest, ReadsWithoutALastLineEndAndAnyBytes) {
   EXPECT_EQ(host.drop.lockedBaudRate, 19200);
 }
 
+TEST_F(DropFileTest, LinesOfAnyLengthAreReadAndCopiedWhole) {
+  // Lines far past what the reader holds: YES at their end still counts, and the rewrite
+  // copies every byte of the lines it does not change.
+  const std::string long6(200000, '6');
+  const std::string long7 = "Bartholomew" + std::string(150000, '7');
+  std::vector<std::string> lines = HostLines();
+  lines[2] = std::string(100000, ' ') + "yes";
+  lines[3] = std::string(kLineLimit, 'F') + "YES";
+  lines[5] = long6;
+  lines[6] = long7;
+  PutLines(lines);
+  AccessDropFile(fs, host, 0, 3, 0);
+  EXPECT_TRUE(host.drop.ansiRequested);
+  EXPECT_TRUE(host.drop.fairy);
+  EXPECT_EQ(host.drop.userFirstName, long7.substr(0, 30));
+  EXPECT_EQ(host.drop.minutesLeft, 30);
+  AccessDropFile(fs, host, 1, 3, 9);
+  lines[3] = "FAIRY YES";
+  lines[4] = "9";
+  EXPECT_EQ(fs.GetFile(kHostInfo), JoinLines(lines));
+}
+
 TEST_F(DropFileTest, AMissingFileIs53AndThirteenLinesAre62) {
   fs.MakeDirectory("/c/LORD");
   EXPECT_EQ(FailureOf([&] { AccessDropFile(fs, host, 0, 3, 0); }), 53);
