@@ -11,7 +11,7 @@ namespace {
 // The door's line: the caller's keys go there, unless the door runs on its local console.
 RunOptions DoorRunOptions(const HostNode& node, const DoorOptions& options) {
   RunOptions run;
-  run.args = {"/CPC:\\LORD\\IGM", "/N1"};
+  run.args = {"/CPC:\\LORD\\IGM", "/N" + std::to_string(options.node)};
   run.env = {{"CHARMWRIGHT_DRIVE_C", node.root()}};
   run.cwd = node.root();
   run.faketime = options.clock;
@@ -53,6 +53,10 @@ std::string NewsEntry(const std::string& name) {
 }
 
 HostNode::HostNode(const std::vector<std::string>& args) {
+  Create(args);
+}
+
+void HostNode::Create(const std::vector<std::string>& args) {
   RunOptions options;
   options.args = {"create", "--com", "1"};
   options.args.insert(options.args.end(), args.begin(), args.end());
@@ -148,6 +152,15 @@ int DoorVisit::End(double seconds) {
   for (int screen = 1; screen <= 4; ++screen) {
     if (auto more = visit.Answer("<More>", ""); !more)
       return more << " (forest screen " << screen << ")";
+  }
+  return visit.Await("]: ");
+}
+
+::testing::AssertionResult CastStrengthSpell(DoorVisit& visit) {
+  visit.Type("S\r");
+  if (auto offer = visit.Answer("]o. ", "Y"); !offer) return offer;
+  for (const char* what : {"the potion", "the gain"}) {
+    if (auto more = visit.Answer("<More>", ""); !more) return more << " (" << what << ")";
   }
   return visit.Await("]: ");
 }

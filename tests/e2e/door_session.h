@@ -36,6 +36,9 @@ std::string NewsEntry(const std::string& name);
 class HostNode {
  public:
   explicit HostNode(const std::vector<std::string>& args = {});
+  // Runs `cwhost create --com 1` and `args` again on the same directory (another node's
+  // files: "--node", "2", "--no-players").
+  void Create(const std::vector<std::string>& args);
 
   const std::string& root() const { return dir_.path(); }
   std::string Host(const std::string& name) const { return dir_ / ("LORD/" + name); }
@@ -61,9 +64,10 @@ enum class CallerLine {
 struct DoorOptions {
   CallerLine line = CallerLine::kCom1;
   std::string clock = kFastClock;
+  int node = 1;
 };
 
-// One run of `cwright1 /CPC:\LORD\IGM /N1` in the node's directory, driven as the caller
+// One run of `cwright1 /CPC:\LORD\IGM /N<node>` in the node's directory, driven as the caller
 // (or, on the local console, as the system operator) would.
 class DoorVisit {
  public:
@@ -92,6 +96,10 @@ class DoorVisit {
 // E at the main menu and Enter at each of the four forest screens; the visit then waits at
 // the cottage menu's prompt.
 ::testing::AssertionResult WalkToCottage(DoorVisit& visit);
+
+// S at the cottage menu and Y to the offer, then through the potion's and the gain's
+// <More>; the visit then waits at the cottage menu's prompt.
+::testing::AssertionResult CastStrengthSpell(DoorVisit& visit);
 
 // The first decimal number (with its sign) right after the first `marker` in `text`.
 std::optional<long> NumberAfter(std::string_view text, std::string_view marker);

@@ -80,11 +80,8 @@ TEST_P(E2eVisitOverLine, StrengthSpellAndEncounterAreSavedForTheHost) {
 
   DoorVisit visit(node, {c.line, *c.clock});
   ASSERT_TRUE(WalkToCottage(visit));
-  visit.Type("S\r");
-  ASSERT_TRUE(visit.Answer("]o. ", "Y"));
-  ASSERT_TRUE(visit.Answer("<More>", ""));  // the potion
-  ASSERT_TRUE(visit.Answer("<More>", ""));  // the gain
-  ASSERT_TRUE(visit.Answer("]: ", "N"));
+  ASSERT_TRUE(CastStrengthSpell(visit));
+  visit.Type("N\r");
   ASSERT_TRUE(visit.Answer(c.wizard ? "[No] " : "[N]o ", "Y"));
   ASSERT_TRUE(visit.Answer("<More>", ""));
   ASSERT_TRUE(visit.Answer("<More>", ""));

@@ -1,6 +1,7 @@
 // The real cwsetup on a pseudo-terminal as its console, on a host tree of its own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "setup/module_entry.h"
 #include "tests/support/built_program.h"
@@ -58,10 +60,13 @@ class CwsetupTest : public ::testing::Test {
   }
 
   // Runs cwsetup, sends `keys` once the form shows and Esc after them; the run must end
-  // with the closing screen and hand the console back as it found it.
-  void RunWithKeys(const std::string& keys) {
-    ProgramRun run(BuiltProgram("cwsetup"), Options());
-    ASSERT_TRUE(run.WaitForConsole("Esc to QUIT")) << run.consoleOutput();
+  // with the closing screen, hand the console back as it found it and exit with `status`.
+  // Returns what it wrote on standard error.
+  std::string RunWithKeys(const std::string& keys, int status = 0) {
+    RunOptions options = Options();
+    options.errors = ErrorsTo::kCapture;
+    ProgramRun run(BuiltProgram("cwsetup"), options);
+    EXPECT_TRUE(run.WaitForConsole("Esc to QUIT")) << run.consoleOutput();
     EXPECT_FALSE(SameTerminalSettings(run.ConsoleSettings(), run.consoleSettingsAtStart()));
     // Waiting for a key uses no processor time.
     const double before = CpuSeconds(run.pid());
@@ -69,13 +74,14 @@ class CwsetupTest : public ::testing::Test {
     EXPECT_LT(CpuSeconds(run.pid()) - before, 0.1);
     run.SendConsole(keys);
     run.SendConsole(kEsc);
-    ASSERT_TRUE(run.WaitForConsole("Thank you for using our Program", 30));
-    EXPECT_EQ(run.Wait(30), 0);
+    EXPECT_TRUE(run.WaitForConsole("Thank you for using our Program", 30));
+    EXPECT_EQ(run.Wait(30), status);
     EXPECT_TRUE(SameTerminalSettings(run.ConsoleSettings(), run.consoleSettingsAtStart()));
     // The cursor is shown again at the end.
     const std::string& output = run.consoleOutput();
     EXPECT_NE(output.rfind("\x1b[?25h"), std::string::npos);
     EXPECT_GT(output.rfind("\x1b[?25h"), output.rfind("Thank you"));
+    return run.errorOutput();
   }
 
   TempDir dir;
@@ -95,6 +101,61 @@ TEST_F(CwsetupTest, SavesInstallsAndUninstallsOnARealConsole) {
   EXPECT_EQ(ReadHostFile(dir / "LORD/IGM/IGM1.DAT"), "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n0\r\n");
   EXPECT_FALSE(HostFileExists(dir / "LORD/3RDMENU.TXT.$$$"));
   EXPECT_FALSE(HostFileExists(dir / "LORD/3RDPARTY.DAT.$$$"));
+}
+
+TEST_F(CwsetupTest, LinksPlantedAtTheTemporaryNamesAreRemovedNotFollowed) {
+  // Someone who can write the host directory plants links to a file of the sysop's (the
+  // installer may well run as root) at every temporary name, before each run.
+  const std::string outside = dir / "outside.txt";
+  WriteHostFile(outside, "root's own file\n");
+  ASSERT_EQ(::chmod(outside.c_str(), 0600), 0);
+  const std::vector<std::string> saved = {"LORD/IGM/IGM1.DAT", "LORD/3RDMENU.TXT",
+                                          "LORD/3RDPARTY.DAT"};
+  const std::vector<std::string> uninstalled = {"LORD/3RDMENU.TXT", "LORD/3RDPARTY.DAT"};
+  auto plant = [&](const std::vector<std::string>& files) {
+    for (const std::string& name : files) {
+      std::filesystem::remove(dir / (name + ".$$$"));
+      ASSERT_EQ(::symlink(outside.c_str(), (dir / (name + ".$$$")).c_str()), 0) << name;
+    }
+  };
+  // The outside file as it was, the host files plain files, nothing at the temporary names.
+  auto expectUntouched = [&](const std::vector<std::string>& files) {
+    EXPECT_EQ(ReadHostFile(outside), "root's own file\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    for (const std::string& name : files) {
+      ASSERT_EQ(::lstat((dir / name).c_str(), &st), 0) << name;
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+      EXPECT_EQ(::lstat((dir / (name + ".$$$")).c_str(), &st), -1) << name;
+    }
+  };
+  plant(saved);
+  EXPECT_EQ(RunWithKeys(kDown + kDown + kDown + kDown + kEnter + kEnter), "");
+  expectUntouched(saved);
+  EXPECT_EQ(ReadHostFile(dir / "LORD/3RDMENU.TXT"), kOtherMenu + kMenuLine + kMenuSeparator);
+  EXPECT_EQ(ReadHostFile(dir / "LORD/3RDPARTY.DAT"), kOtherModule + kModuleEntry);
+
+  plant(uninstalled);
+  EXPECT_EQ(RunWithKeys(kDown + kEnter + kEnter + kEnter), "");
+  expectUntouched(uninstalled);
+  EXPECT_EQ(ReadHostFile(dir / "LORD/3RDMENU.TXT"), kOtherMenu + "\r\n" + kMenuSeparator);
+  EXPECT_EQ(ReadHostFile(dir / "LORD/3RDPARTY.DAT"), kOtherModule);
+}
+
+TEST_F(CwsetupTest, AFailedSaveShowsItsNoticeAndTellsTheTrueCauseOnStandardError) {
+  // A file stands where the module directory should be: the notice is the classic one, the
+  // report afterwards says what really went wrong, and the exit status that the last save
+  // failed; install is then refused as well.
+  std::filesystem::remove_all(dir / "LORD/IGM");
+  WriteHostFile(dir / "LORD/IGM", "not a directory");
+  const std::string errors = RunWithKeys(kDown + kDown + kDown + kDown + kEnter + kEnter, 3);
+  EXPECT_EQ(errors, "cwsetup: save failed: C:\\LORD\\IGM\\IGM1.DAT (" + dir.path() +
+                        "/LORD/IGM): Not a directory\n"
+                        "cwsetup: install refused: the node configuration was not saved in this "
+                        "run\n");
+  EXPECT_EQ(ReadHostFile(dir / "LORD/3RDMENU.TXT"), kOtherMenu);
+  EXPECT_EQ(ReadHostFile(dir / "LORD/3RDPARTY.DAT"), kOtherModule);
 }
 
 TEST_F(CwsetupTest, WithoutAKeyboardItEndsAtOnce) {
