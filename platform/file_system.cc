@@ -272,9 +272,12 @@ void FileSystem::TakeBack(OpenFile& file, const std::string& hostPath, size_t wr
 
 std::unique_ptr<Replacement> FileSystem::BeginReplace(std::string_view path,
                                                       std::string_view temporaryPath) {
+  // The file first: a failure names it rather than its temporary file.
+  std::string hostPath = Resolve(path).hostPath;
+  std::string temporaryHostPath = Resolve(temporaryPath).hostPath;
   std::unique_ptr<Replacement> replacement(
-      new Replacement(*this, std::string(path), Resolve(path).hostPath, std::string(temporaryPath),
-                      Resolve(temporaryPath).hostPath));
+      new Replacement(*this, std::string(path), std::move(hostPath), std::string(temporaryPath),
+                      std::move(temporaryHostPath)));
   replacement->OpenTarget();
   return replacement;
 }

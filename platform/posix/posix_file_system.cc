@@ -59,6 +59,8 @@ void OnAlarm(int) {}
 
 // Waits for a lock with F_OFD_SETLKW, interrupted by an interval timer after `seconds`: the
 // process sleeps in the kernel until the lock is free or the time is up, polling nothing.
+// Once the time is up the timer repeats, so that an alarm that came just before the wait
+// began cannot leave it without an end.
 int WaitForLock(int fd, struct flock& lock, double seconds) {
   struct sigaction alarm {};
   alarm.sa_handler = OnAlarm;  // no SA_RESTART: the signal ends the wait with EINTR
@@ -66,19 +68,18 @@ int WaitForLock(int fd, struct flock& lock, double seconds) {
   struct sigaction previous {};
   if (::sigaction(SIGALRM, &alarm, &previous) != 0) return errno;
   const double deadline = MonotonicSeconds() + seconds;
-  int result = EINTR;
+  itimerval timer{};
+  const auto micros = static_cast<long long>(seconds * 1e6) + 1;
+  timer.it_value.tv_sec = static_cast<time_t>(micros / 1000000);
+  timer.it_value.tv_usec = static_cast<suseconds_t>(micros % 1000000);
+  timer.it_interval.tv_usec = 100000;
+  int result = ::setitimer(ITIMER_REAL, &timer, nullptr) == 0 ? EINTR : errno;
   while (result == EINTR) {
-    const double left = deadline - MonotonicSeconds();
-    if (left <= 0) {
+    // Another signal (a resized console) also ends the wait early: it then goes on.
+    if (MonotonicSeconds() >= deadline) {
       result = ETIMEDOUT;
       break;
     }
-    itimerval timer{};
-    timer.it_value.tv_sec = static_cast<time_t>(left);
-    timer.it_value.tv_usec =
-        static_cast<suseconds_t>((left - static_cast<double>(static_cast<time_t>(left))) * 1e6) + 1;
-    ::setitimer(ITIMER_REAL, &timer, nullptr);
-    // Another signal (a resized console) also ends the wait early: it then goes on.
     result = ::fcntl(fd, F_OFD_SETLKW, &lock) == 0 ? 0 : errno;
   }
   const itimerval off{};

@@ -421,7 +421,7 @@ int MemoryFileSystem::Open(const std::string& hostPath, unsigned flags, uint32_t
   }
   if (const int err = Step(op, path); err != 0) return err;
   if (!dirs_.count(Parent(path))) return ENOENT;
-  if (dirs_.count(path)) return write ? EISDIR : 0;
+  if (dirs_.count(path)) return create && (flags & kOpenExclusive) ? EEXIST : EISDIR;
   auto it = files_.find(path);
   if (it != files_.end() && create && (flags & kOpenExclusive)) return EEXIST;
   if (it == files_.end()) {

@@ -308,6 +308,15 @@ TEST_F(FileSystemTest, ARecordWrittenButNotFlushedSaysSo) {
   EXPECT_EQ(fs.GetFile("/c/LORD/R.DAT"), std::string(10, 'r') + std::string(10, 'w'));
 }
 
+TEST_F(FileSystemTest, ADirectoryAtAFilesNameIsNoFile) {
+  fs.MakeDirectory("/c/LORD/INFO.1");
+  EXPECT_EQ(FailureOf([&] { fs.ReadFile("C:\\LORD\\INFO.1"); }).number(), kPathFileAccessError);
+  EXPECT_EQ(FailureOf([&] { fs.AppendFile("C:\\LORD\\INFO.1", "x"); }).number(),
+            kPathFileAccessError);
+  EXPECT_EQ(FailureOf([&] { fs.ReplaceFile("C:\\LORD\\INFO.1", "x"); }).number(),
+            kPathFileAccessError);
+}
+
 TEST_F(FileSystemTest, LocksAreHeldUntilReleasedAndTheTwoKindsDoNotClash) {
   fs.PutFile("/c/LORD/IGM1.DAT", "cfg");
   fs.PutFile("/c/LORD/PLAYER.DAT", std::string(3 * 236, 'p'));
