@@ -1,8 +1,9 @@
 #include "platform/scripted/memory_file_system.h"
 
+#include "platform/scripted/memory_open_file.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 namespace cw {
 
@@ -50,12 +51,6 @@ std::string OpName(MemoryFileSystem::Op op) {
   return "?";
 }
 
-std::string Octal(uint32_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", mode);
-  return text;
-}
-
 bool Overlap(int64_t aStart, int64_t aLength, int64_t bStart, int64_t bLength) {
   const bool aEndless = aLength == 0;
   const bool bEndless = bLength == 0;
@@ -63,139 +58,6 @@ bool Overlap(int64_t aStart, int64_t aLength, int64_t bStart, int64_t bLength) {
 }
 
 }  // namespace
-
-// One open file description over a file node: it keeps the node, as an open descriptor keeps
-// a file that has been renamed over or removed.
-class MemoryOpenFile : public OpenFile {
- public:
-  MemoryOpenFile(MemoryFileSystem& fs, std::string path,
-                 std::shared_ptr<MemoryFileSystem::Node> node, unsigned flags)
-      : fs_(fs), path_(std::move(path)), node_(std::move(node)), flags_(flags) {
-    ++fs_.openFiles_;
-    if (random()) ++fs_.randomOpens_;
-  }
-  ~MemoryOpenFile() override { Release(); }
-
-  int Read(char* buffer, size_t size, size_t& done) override {
-    done = 0;
-    if (const int err = fs_.Step(MemoryFileSystem::Op::kRead, path_); err != 0) return err;
-    return ReadAt(position_, buffer, size, done) == 0 ? (position_ += static_cast<int64_t>(done), 0)
-                                                      : EIO;
-  }
-  int ReadAt(int64_t offset, char* buffer, size_t size, size_t& done) override {
-    const std::string& content = node_->content;
-    done = 0;
-    if (offset < static_cast<int64_t>(content.size())) {
-      done = std::min(size, content.size() - static_cast<size_t>(offset));
-      std::copy_n(content.data() + offset, done, buffer);
-    }
-    return 0;
-  }
-  int Write(std::string_view bytes, size_t& done) override {
-    done = 0;
-    if (const int err = fs_.Step(MemoryFileSystem::Op::kWrite, path_); err != 0) return err;
-    if (flags_ & kOpenAppend) position_ = static_cast<int64_t>(node_->content.size());
-    const int err = Put(position_, bytes, done);
-    position_ += static_cast<int64_t>(done);
-    if (done > 0) fs_.log_.push_back("write " + path_);
-    return err;
-  }
-  int WriteAt(int64_t offset, std::string_view bytes, size_t& done) override {
-    done = 0;
-    if (const int err = fs_.Step(MemoryFileSystem::Op::kRecordWrite, path_); err != 0) return err;
-    const int err = Put(offset, bytes, done);
-    if (done > 0) fs_.log_.push_back("record write " + path_ + " at " + std::to_string(offset));
-    return err;
-  }
-  int Position(int64_t& offset) override {
-    offset = position_;
-    return 0;
-  }
-  int Status(FileStatus& status) override {
-    status = fs_.StatusOf(*node_);
-    return 0;
-  }
-  int Truncate(int64_t length) override {
-    if (const int err = fs_.Step(MemoryFileSystem::Op::kTruncate, path_); err != 0) return err;
-    node_->content.resize(static_cast<size_t>(length), '\0');
-    fs_.log_.push_back("truncate " + path_ + " to " + std::to_string(length));
-    return 0;
-  }
-  int Sync() override { return SyncData(); }
-  int SyncData() override {
-    if (const int err = fs_.Step(MemoryFileSystem::Op::kSync, path_); err != 0) return err;
-    fs_.log_.push_back("sync " + path_);
-    return 0;
-  }
-  int ChangeMode(uint32_t mode) override {
-    if (const int err = fs_.Step(MemoryFileSystem::Op::kChmod, path_); err != 0) return err;
-    node_->mode = mode;
-    fs_.log_.push_back("chmod " + path_ + " " + Octal(mode));
-    return 0;
-  }
-  int ChangeOwner(uint32_t uid, uint32_t gid) override {
-    if (const int err = fs_.Step(MemoryFileSystem::Op::kChown, path_); err != 0) return err;
-    if (!fs_.root_) return EPERM;
-    node_->uid = uid;
-    node_->gid = gid;
-    fs_.log_.push_back("chown " + path_ + " " + std::to_string(uid) + ":" + std::to_string(gid));
-    return 0;
-  }
-  int LockRange(int64_t offset, int64_t length, double waitSeconds) override {
-    if (const int err = fs_.Step(MemoryFileSystem::Op::kLock, path_); err != 0) return err;
-    if (!(flags_ & kOpenWrite)) return EBADF;  // a write lock needs a file open for writing
-    if (!fs_.TakeLock({this, node_->inode, false, offset, length})) {
-      return waitSeconds > 0 ? ETIMEDOUT : EAGAIN;  // nothing else runs while this one waits
-    }
-    fs_.log_.push_back("lock " + path_);
-    return 0;
-  }
-  int LockWhole() override {
-    if (const int err = fs_.Step(MemoryFileSystem::Op::kLock, path_); err != 0) return err;
-    if (!fs_.TakeLock({this, node_->inode, true, 0, 0})) return EAGAIN;
-    fs_.log_.push_back("lock " + path_);
-    return 0;
-  }
-  int Close() override {
-    const int err = fs_.Step(MemoryFileSystem::Op::kClose, path_);
-    Release();
-    return err;
-  }
-
- private:
-  bool random() const { return (flags_ & kOpenRead) && (flags_ & kOpenWrite); }
-
-  // Writes what fits on the disk: a full disk takes part of a write, then nothing more.
-  int Put(int64_t offset, std::string_view bytes, size_t& done) {
-    std::string& content = node_->content;
-    const size_t at = static_cast<size_t>(offset);
-    const size_t end = at + bytes.size();
-    const size_t growth = end > content.size() ? end - content.size() : 0;
-    const size_t room = fs_.Room();
-    size_t take = bytes.size();
-    if (growth > room) take = bytes.size() - (growth - room);
-    if (take == 0 && !bytes.empty()) return ENOSPC;
-    if (at + take > content.size()) content.resize(at + take, '\0');
-    content.replace(at, take, bytes.substr(0, take));
-    done = take;
-    return 0;
-  }
-
-  void Release() {
-    if (closed_) return;
-    closed_ = true;
-    fs_.DropLocks(this);
-    --fs_.openFiles_;
-    if (random()) ++fs_.randomCloses_;
-  }
-
-  MemoryFileSystem& fs_;
-  std::string path_;
-  std::shared_ptr<MemoryFileSystem::Node> node_;
-  unsigned flags_;
-  int64_t position_ = 0;
-  bool closed_ = false;
-};
 
 MemoryFileSystem::MemoryFileSystem() {
   dirs_.insert("/");
