@@ -126,7 +126,18 @@ void RandomAccessFile::WriteAt(int64_t offset, std::string_view data) {
     if (done == 0) ThrowSystemError(ENOSPC, subject_, hostPath_);
     total += done;
   }
+  written_ = true;
   if (const int err = file_->SyncData(); err != 0 && !SyncUnsupported(err)) {
+    ThrowFileError(ErrorNumberForErrno(err, true), subject_, hostPath_,
+                   "the record was written but may not be on the disk: " + SystemReason(err));
+  }
+}
+
+void RandomAccessFile::Close() {
+  if (!file_) return;
+  const int err = file_->Close();
+  file_.reset();
+  if (err != 0 && written_) {
     ThrowFileError(ErrorNumberForErrno(err, true), subject_, hostPath_,
                    "the record was written but may not be on the disk: " + SystemReason(err));
   }

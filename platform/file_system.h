@@ -57,11 +57,14 @@ class RandomAccessFile {
   // went through but the flush failed, the error's reason says that the data was written but
   // may not be on the disk.
   void WriteAt(int64_t offset, std::string_view data);
+  // Closes the file; after a write, a failure the system kept back until now is a failure.
+  void Close();
 
  private:
   std::unique_ptr<OpenFile> file_;
   std::string subject_;
   std::string hostPath_;
+  bool written_ = false;
 };
 
 // A lock held on a file until this is destroyed (the program's end releases it too).

@@ -157,6 +157,7 @@ void AccessRecordFile(FileSystem& files, int16_t& operation, int16_t& recordNumb
   const RecordFile records{*file, static_cast<size_t>(keyWidth), static_cast<size_t>(dataWidth)};
   const int64_t count = RecordCount(file->Length(), static_cast<int64_t>(records.length()));
   operation = Perform(records, count, operation, recordNumber, key, data, fileName);
+  file->Close();
 }
 
 }  // namespace cw

@@ -306,6 +306,12 @@ TEST_F(FileSystemTest, ARecordWrittenButNotFlushedSaysSo) {
   EXPECT_EQ(e.number(), kPathFileAccessError);
   EXPECT_EQ(e.reason(), "the record was written but may not be on the disk: Input/output error");
   EXPECT_EQ(fs.GetFile("/c/LORD/R.DAT"), std::string(10, 'r') + std::string(10, 'w'));
+
+  // A failure that shows only when the file is closed, after a write, is one too.
+  file->WriteAt(0, "W");
+  fs.FailNext(Op::kClose, "/c/LORD/R.DAT", EIO);
+  EXPECT_EQ(FailureOf([&] { file->Close(); }).reason(),
+            "the record was written but may not be on the disk: Input/output error");
 }
 
 TEST_F(FileSystemTest, ADirectoryAtAFilesNameIsNoFile) {
