@@ -9,6 +9,12 @@
 
 namespace cw {
 
+// The player's name as the news shows it to every caller who reads it: its control bytes
+// (below 32, and 127) as blanks, so that a name holding an escape sequence cannot drive
+// the readers' terminals. The backtick colour codes are text and stay. The player record
+// and the drop file keep the name as stored.
+std::string NewsName(std::string_view name);
+
 // LOGNOW.TXT of the host directory.
 std::string NewsFileName(const Adventure& a);
 

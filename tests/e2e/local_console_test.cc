@@ -38,7 +38,8 @@ TEST(E2eLocalConsole, VisitIsDrawnAndPlayedOnTheConsoleWhichIsHandedBackAsFound)
   EXPECT_EQ(console.find(kEscapeName), std::string::npos);
   // Nothing goes to the line named for COM1.
   EXPECT_EQ(Printable(visit.run().lineOutput()), "");
-  expected["LORD/LOGNOW.TXT"] = NewsEntry(kEscapeName);
+  // The news shows the name with its control bytes blanked; the record keeps it as stored.
+  expected["LORD/LOGNOW.TXT"] = NewsEntry(" [2JMallory");
   EXPECT_EQ(node.Files(), expected);
 }
 

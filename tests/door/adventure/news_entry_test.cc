@@ -37,6 +37,17 @@ TEST_F(NewsEntryTest, NamesThePlayerWithoutTheNamesOwnColourCodes) {
   EXPECT_NE(news.find("`0Sir Bob `2entered"), std::string::npos);
 }
 
+TEST_F(NewsEntryTest, ControlBytesOfTheNameAreBlanksInTheNewsOnly) {
+  host.PlayerName = std::string("\x1b[2J\rEvil\x7f`4Bob\x01");
+  const PlayerRecord stored = host.player;
+  NewsEntry(a);
+  const std::string news = platform.memory().GetFile(test::kNewsFile).value();
+  EXPECT_EQ(news.substr(0, news.find("\r\n")),
+            std::string(21, ' ') + "`0 [2J Evil `4Bob  `2entered `3Charmwright `2today.");
+  EXPECT_EQ(host.PlayerName, std::string("\x1b[2J\rEvil\x7f`4Bob\x01"));
+  EXPECT_EQ(EncodePlayerRecord(host.player), EncodePlayerRecord(stored));
+}
+
 TEST_F(NewsEntryTest, TakesTheHostDirectoryWithoutTheBlanksAroundIt) {
   host.config.hostDir = FixedWidth("  C:\\LORD\\", 31);
   EXPECT_EQ(NewsFileName(a), "C:\\LORD\\LOGNOW.TXT");
