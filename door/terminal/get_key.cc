@@ -27,7 +27,21 @@ std::string TakeKey(Terminal& t) {
   if (key.empty() && Remote(t) && t.platform.LineByteWaiting()) {
     key = std::string(1, static_cast<char>(t.platform.ReadLineByte()));
   }
+  // Most terminal programs send DEL for the Backspace key.
+  if (key == "\x7f") key = "\b";
   return key;
+}
+
+// Keeps at most kMostTypedAhead answers queued: the rest of a line beyond them is dropped,
+// so that one line of semicolons cannot make the door answer thousands of prompts.
+void BoundTypeAhead(std::string& typeAhead) {
+  size_t answers = 0;
+  for (size_t at = 0; at < typeAhead.size(); ++at) {
+    if (typeAhead[at] == '\r' && ++answers == kMostTypedAhead) {
+      typeAhead.resize(at + 1);
+      return;
+    }
+  }
 }
 
 // Blocks until a key or a caller byte may be there, or until the next moment the loop has
@@ -108,6 +122,7 @@ void GetKey(Terminal& t) {
     s.InputLine.resize(semicolon);
     std::replace(s.TypeAhead.begin(), s.TypeAhead.end(), ';', '\r');
     s.TypeAhead += '\r';
+    BoundTypeAhead(s.TypeAhead);
   }
   s.StayOnLine = 0;
   s.CurrentText.clear();

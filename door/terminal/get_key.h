@@ -12,6 +12,9 @@ namespace cw {
 // without end cannot take memory without limit.
 constexpr size_t kLongestInputLine = 4096;
 
+// The most answers that one line can queue for later prompts (each ";" ends one).
+constexpr size_t kMostTypedAhead = 100;
+
 // The inactivity limit, in minutes, as the time-out message names it.
 inline constexpr char kInactivityMinutes[] = "5";
 

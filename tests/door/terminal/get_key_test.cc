@@ -61,6 +61,48 @@ TEST_F(GetKeyTest, BackspaceErasesOnBothSidesAndBellErasesLikeIt) {
   EXPECT_EQ(RowStart(1, 3), "AD ");
 }
 
+TEST_F(GetKeyTest, DelFromTheCallerOrTheKeyboardRubsOutAsBackspaceDoes) {
+  platform.QueueLineBytes(
+      "\x7f"
+      "AB\x7f"
+      "C");
+  platform.QueueKey("\x7f", 1);
+  platform.QueueLineBytes("D\r", 2);
+  GetKey(t);
+  EXPECT_EQ(t.state.InputLine, "AD");
+  EXPECT_EQ(platform.sent(), "AB\b \bC\b \bD\r\n");
+  EXPECT_EQ(RowStart(1, 3), "AD ");
+}
+
+TEST_F(GetKeyTest, ALineQueuesAtMostAHundredAnswersAndDropsTheRest) {
+  struct Case {
+    std::string line;
+    std::string inputLine;
+    std::string typeAhead;
+  } cases[] = {
+      {std::string(4096, ';'), "", std::string(kMostTypedAhead, '\r')},
+      {"E" + std::string(99, ';') + "Y", "E", std::string(98, '\r') + "Y\r"},
+      {"E" + std::string(100, ';') + "Y", "E", std::string(99, '\r') + "Y\r"},
+      {"E" + std::string(101, ';') + "Y", "E", std::string(100, '\r')},
+      {"E" + std::string(150, ';') + "Y;N", "E", std::string(100, '\r')},
+  };
+  for (const Case& c : cases) {
+    ScriptedPlatform p;
+    Terminal caller{p, {}};
+    SetUpPort(caller, PortSettings{1, 2400, 0, false, false});
+    p.QueueLineBytes(c.line + "\r");
+    GetKey(caller);
+    EXPECT_EQ(caller.state.InputLine, c.inputLine);
+    EXPECT_EQ(caller.state.TypeAhead, c.typeAhead) << c.line.size();
+    // The queued answers come without waiting; after the last one the door waits again.
+    for (size_t answer = 0; answer < kMostTypedAhead && !caller.state.TypeAhead.empty(); ++answer) {
+      GetKey(caller);
+    }
+    EXPECT_EQ(caller.state.TypeAhead, "");
+    EXPECT_EQ(p.waitCount(), 0);
+  }
+}
+
 TEST_F(GetKeyTest, ControlBytesAndExtendedKeysAreIgnored) {
   platform.QueueKey(std::string("\0H", 2));  // Up arrow on the local keyboard
   platform.QueueLineBytes(std::string("\x1b\x01\nX\r", 5));
