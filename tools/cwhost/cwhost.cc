@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "charmwright_version.h"
 #include "platform/posix/posix_file_system.h"
 #include "tools/cwhost/host_setup.h"
 #include "tools/cwhost/player_fields.h"
@@ -21,6 +22,7 @@ constexpr char kUsage[] = R"(Usage:
   cwhost create [OPTION...]       make a node's host directory
   cwhost show FILE [RECORD]       show the records of a player file, or only RECORD (from 1)
   cwhost --help                   this text
+  cwhost --version                the version of the programs
 
 Every path is a DOS path, resolved as the door resolves it: "C:" stands for the directory
 in CHARMWRIGHT_DRIVE_C (or / when unset), \ and / both separate, and names match what exists
@@ -196,6 +198,10 @@ int Run(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "--version" && argc == 2) {
+    std::puts("cwhost (Charmwright) " CHARMWRIGHT_VERSION);
     return 0;
   }
   PosixFileSystem files;
