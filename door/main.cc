@@ -1,15 +1,56 @@
 // cwright1, the door: started by the host game for a caller, it runs one visit and returns
 // to the host with the caller still connected.
 #include <cstdio>
+#include <cstring>
 
+#include "charmwright_version.h"
 #include "door/start_up.h"
 #include "door/terminal/command_line.h"
 #include "platform/posix/posix_platform.h"
 
+namespace {
+
+constexpr char kUsage[] =
+    R"(Usage: cwright1 /CP<module directory without its final backslash> /N<node>
+       cwright1 LOCAL
+       cwright1 --help | --version
+
+Charmwright, an in-game module for Legend of the Red Dragon. The host game starts the door
+for a caller with the command line that cwsetup registered, for example
+  cwright1 '/CPC:\LORD\IGM' /N1
+which reads C:\LORD\IGM\IGM1.DAT, the host's drop file INFO.1 and the caller's record in
+PLAYER.DAT. The node number has one or two digits. LOCAL reads IGM1.DAT in the current
+directory and opens no line.
+
+Environment (platform settings, like DOS drive assignments):
+  CHARMWRIGHT_DRIVE_X   the directory that the DOS drive X: stands for (/ when unset)
+  CHARMWRIGHT_COMn      the caller's line COMn (n 1-4), /dev/ttyS<n-1> when unset:
+                          a device path     a serial port or pseudo-terminal
+                          stdio             the door's standard input and output
+                          fd:N              descriptor N, passed by the launching program
+                          telnet:stdio, telnet:fd:N
+                                            the same, speaking the telnet protocol (a raw
+                                            telnet socket from inetd or a socket unit)
+
+Exit status: 0 back to the host, 1 invalid command line, 2 a start-up file could not be
+read, 3 no input for 5 minutes, 4 carrier lost, 5 time limit, 6 run-time error (DOOR.ERR).
+)";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  cw::PosixPlatform platform;
+  // Only these exact single arguments; any other line is the host's.
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("cwright1 (Charmwright) " CHARMWRIGHT_VERSION);
+    return 0;
+  }
+  cw::PosixPlatform platform(cw::PosixProgram::kDoor);
   const cw::DoorOutcome outcome = cw::RunDoor(platform, cw::JoinArguments(argc, argv));
   platform.Restore();  // the terminal first, so that the report is readable
-  if (!outcome.report.empty()) std::fprintf(stderr, "%s\n", outcome.report.c_str());
+  if (!outcome.report.empty()) platform.Report(outcome.report);
   return outcome.status;
 }

@@ -14,6 +14,8 @@
 #include "door/terminal/terminal.h"
 #include "door/terminal/time_of_day.h"
 #include "platform/basic_text.h"
+#include "platform/dos_path.h"
+#include "platform/report_text.h"
 #include "platform/runtime_error.h"
 
 namespace cw {
@@ -27,8 +29,15 @@ struct StartUpFailure {
   std::string report;
 };
 
-std::string Describe(const RuntimeError& e) {
-  return std::string(DescribeError(e.number())) + " (error " + std::to_string(e.number()) + ")";
+// For a file looked for on a drive that no variable assigns: the variable to set.
+std::string DriveHint(Platform& platform, const RuntimeError& e) {
+  if (e.number() != kFileNotFound && e.number() != kPathNotFound) return "";
+  const std::string& path = e.subject();
+  if (path.size() < 2 || path[1] != ':') return "";
+  const char drive = UpperCaseChar(path[0]);
+  if (drive < 'A' || drive > 'Z' || platform.DriveAssigned(drive)) return "";
+  return "; " + DriveVariable(drive) + " is not set, so " + std::string(1, drive) +
+         ": stands for /";
 }
 
 // The locks a visit holds from start-up to the end of the program, so that a second door on
@@ -49,12 +58,12 @@ void KeepLock(LockAttempt attempt, std::unique_ptr<FileLock>& held, const std::s
 
 // Runs one start-up read; a failure stops the door with a report that names the file.
 template <class Read>
-void StartUpRead(const char* what, Read&& read) {
+void StartUpRead(Platform& platform, const char* what, Read&& read) {
   try {
     read();
   } catch (const RuntimeError& e) {
-    throw StartUpFailure{"cwright1: cannot read " + std::string(what) + " \"" + e.subject() +
-                         "\": " + Describe(e)};
+    throw StartUpFailure{"cwright1: cannot read " + std::string(what) + " " + FailureText(e) +
+                         DriveHint(platform, e)};
   }
 }
 
@@ -76,18 +85,19 @@ void StartUpRead(const char* what, Read&& read) {
     throw ProgramEnd{ExitRow::kInvalidCommandLine};
   }
 
-  StartUpRead("the node configuration", [&] {
+  StartUpRead(t.platform, "the node configuration", [&] {
     ReadNodeConfig(files, host.config, s.ConfigFileName);
     // One door per node: the node's configuration file stays locked for the whole visit.
     KeepLock(files.LockFile(s.ConfigFileName), locks.node,
              "cwright1: node " + NumberText(s.NodeNumber) + " is busy: another door holds \"" +
-                 s.ConfigFileName + "\"");
+                 EscapeForReport(s.ConfigFileName) + "\"");
   });
-  StartUpRead("the drop file", [&] { AccessDropFile(files, host, 0, s.NodeNumber, 0); });
+  StartUpRead(t.platform, "the drop file",
+              [&] { AccessDropFile(files, host, 0, s.NodeNumber, 0); });
   s.PlayerFileName =
       FixedWidth(TrimRight(host.config.hostDir) + "PLAYER.DAT", kPlayerFileNameWidth);
   int16_t status = kRecordDone;
-  StartUpRead("the player file", [&] {
+  StartUpRead(t.platform, "the player file", [&] {
     // One door per player: the record stays locked from before it is read to the end.
     const int16_t record = host.drop.recordNumber;
     if (record >= 1) {
@@ -96,14 +106,15 @@ void StartUpRead(const char* what, Read&& read) {
                                  static_cast<int64_t>(kPlayerRecordLength)),
                locks.player,
                "cwright1: the player of record " + NumberText(record) + " in \"" +
-                   PlayerFilePath(host.config) + "\" is busy: a door on another node holds it");
+                   EscapeForReport(PlayerFilePath(host.config)) +
+                   "\" is busy: a door on another node holds it");
     }
     status = AccessPlayerRecord(files, host, 2);
   });
   if (status != kRecordDone) {
-    throw StartUpFailure{"cwright1: the player file \"" + TrimRight(s.PlayerFileName) +
-                         "\" has no record " + NumberText(host.drop.recordNumber) +
-                         " (the drop file's record index " +
+    throw StartUpFailure{"cwright1: the player file \"" +
+                         EscapeForReport(TrimRight(s.PlayerFileName)) + "\" has no record " +
+                         NumberText(host.drop.recordNumber) + " (the drop file's record index " +
                          NumberText(host.drop.recordNumber - 1) + ")"};
   }
 
@@ -128,11 +139,16 @@ void StartUpRead(const char* what, Read&& read) {
   EnterTitleScreen(adventure);
 }
 
-std::string TrappedReport(int number, const std::string& subject) {
-  std::string report = "cwright1: run-time error " + std::to_string(number) + " (" +
-                       std::string(DescribeError(number)) + ")";
-  if (!subject.empty()) report += ": " + subject;
-  return report + "; logged in DOOR.ERR";
+std::string TrappedReport(const RuntimeError& e) {
+  return "cwright1: run-time error " + std::to_string(e.number()) + " (" +
+         std::string(DescribeError(e.number())) + ")" +
+         (e.subject().empty() ? "" : ": " + FailureText(e));
+}
+
+// Whether the trap's line reached DOOR.ERR, for the end of the trap's report.
+std::string LoggedText(const TerminalState& s) {
+  if (s.ErrorLogged) return std::string("; logged in ") + kErrorLogName;
+  return std::string("; could not be logged in ") + kErrorLogName + ": " + s.ErrorLogFailure;
 }
 
 }  // namespace
@@ -147,21 +163,22 @@ DoorOutcome RunDoor(Platform& platform, std::string_view commandLine) {
     try {
       StartUp(adventure, commandLine, locks);
     } catch (const RuntimeError& e) {
-      if (!terminal.state.ErrorTrapArmed)
-        throw StartUpFailure{"cwright1: " + std::string(e.what())};
-      report = TrappedReport(e.number(), e.subject());
+      if (!terminal.state.ErrorTrapArmed) throw StartUpFailure{"cwright1: " + FailureText(e)};
+      report = TrappedReport(e);
       ErrorTrap(terminal, e.number());
     } catch (const std::bad_alloc&) {
       if (!terminal.state.ErrorTrapArmed) throw StartUpFailure{"cwright1: out of memory"};
-      report = TrappedReport(kOutOfMemory, "");
+      report = "cwright1: run-time error " + std::to_string(kOutOfMemory) + " (" +
+               std::string(DescribeError(kOutOfMemory)) + ")";
       ErrorTrap(terminal, kOutOfMemory);
     }
   } catch (const ProgramEnd& end) {
+    if (end.row == ExitRow::kRunTimeError && !report.empty()) report += LoggedText(terminal.state);
     if (end.row == ExitRow::kInvalidCommandLine && !platform.HasConsole()) {
       report =
           "cwright1: Invalid command line paramater.\n"
-          "usage: cwright1 /CP<module directory without its final backslash> /N<node>, or cwright1 "
-          "LOCAL";
+          "usage: cwright1 /CP<module directory without its final backslash> /N<node, at most "
+          "two digits>, or cwright1 LOCAL (cwright1 --help tells more)";
     }
     return {ExitStatus(end.row), report};
   } catch (const StartUpFailure& failure) {

@@ -1,5 +1,7 @@
 #include "platform/console_renderer.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace cw {
@@ -28,16 +30,32 @@ std::string AnsiAttribute(int fg, int bg) {
   return sgr;
 }
 
-std::string ConsoleRenderer::Frame(const Screen& screen) {
+std::string ConsoleRenderer::SmallScreenNotice(ConsoleSize size) {
+  std::string notice = "This screen is " + std::to_string(size.cols) + "x" +
+                       std::to_string(size.rows) + "; it needs 80x25 to show everything.";
+  // Short of the last column, so that writing the bottom row never scrolls the terminal.
+  const size_t room = size.cols > 1 ? static_cast<size_t>(size.cols - 1) : 0;
+  if (notice.size() > room) notice.resize(room);
+  return notice;
+}
+
+std::string ConsoleRenderer::Frame(const Screen& screen, ConsoleSize size) {
   std::string out;
-  const bool full = !drawn_.has_value();
+  const bool full = !drawn_.has_value() || size != drawnSize_;
   if (!full && screen.Version() == drawnVersion_ && screen.CursorVisible() == cursorVisible_ &&
       screen.CursorStartLine() == cursorStart_) {
     return out;
   }
+  const bool small = size.rows < Screen::kRows || size.cols < Screen::kCols;
+  const int rows = small ? std::max(size.rows - 1, 0) : Screen::kRows;
+  const int cols = std::min(std::max(size.cols, 0), Screen::kCols);
   if (full) {
     drawn_.emplace();
+    drawnSize_ = size;
     out += "\x1b[0m\x1b[H\x1b[2J";
+    if (small && size.rows > 0) {
+      out += MoveTo(size.rows, 1) + AnsiAttribute(15, 4) + SmallScreenNotice(size) + "\x1b[0m";
+    }
   }
   // Hide the cursor while cells are drawn, so it does not flicker across the screen.
   out += "\x1b[?25l";
@@ -51,8 +69,8 @@ std::string ConsoleRenderer::Frame(const Screen& screen) {
     }
     out += Utf8ForCp437(cell.ch);
   };
-  for (int r = 1; r <= Screen::kRows; ++r) {
-    for (int c = 1; c <= Screen::kCols; ++c) {
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= cols; ++c) {
       const Cell& cell = screen.At(r, c);
       Cell& shown = (*drawn_)[r - 1][c - 1];
       if (!full && cell == shown) continue;
@@ -65,16 +83,18 @@ std::string ConsoleRenderer::Frame(const Screen& screen) {
       send(cell);
       shown = cell;
       atRow = r;
-      atCol = c + 1;  // past column 80 the next cell always moves explicitly
+      atCol = c + 1;  // past the last column the next cell always moves explicitly
     }
   }
   out += "\x1b[0m";
-  out += MoveTo(screen.CursorRow(), screen.CursorCol());
+  // A cursor outside what the terminal shows stays hidden.
+  const bool cursorInside = screen.CursorRow() <= rows && screen.CursorCol() <= cols;
+  if (cursorInside) out += MoveTo(screen.CursorRow(), screen.CursorCol());
   if (screen.CursorStartLine() != cursorStart_) {
     // A start line high in the cell is the usual underline cursor, a low one a block.
     out += screen.CursorStartLine() <= 3 ? "\x1b[2 q" : "\x1b[4 q";
   }
-  if (screen.CursorVisible()) out += "\x1b[?25h";
+  if (cursorInside && screen.CursorVisible()) out += "\x1b[?25h";
   drawnVersion_ = screen.Version();
   cursorVisible_ = screen.CursorVisible();
   cursorStart_ = screen.CursorStartLine();

@@ -11,11 +11,23 @@
 
 namespace cw {
 
+// The size of the terminal the screen is drawn on.
+struct ConsoleSize {
+  int rows = Screen::kRows;
+  int cols = Screen::kCols;
+  bool operator==(const ConsoleSize&) const = default;
+};
+
 class ConsoleRenderer {
  public:
   // The bytes that bring the terminal from the last frame to `screen`; empty when nothing
-  // changed. The first frame (and the first after Invalidate) clears and draws everything.
-  std::string Frame(const Screen& screen);
+  // changed. The first frame (and the first after Invalidate or a change of size) clears and
+  // draws everything. A terminal smaller than 80x25 shows the rows and columns that fit
+  // above a one-line notice, on its last row, that the screen needs 80x25; nothing is
+  // written past its edges, so nothing wraps or scrolls.
+  std::string Frame(const Screen& screen, ConsoleSize size = {});
+  // The notice a small terminal shows in place of the status bar, cut to its width.
+  static std::string SmallScreenNotice(ConsoleSize size);
   // Forgets what the terminal shows, so that the next frame draws everything.
   void Invalidate() { drawn_.reset(); }
   // The bytes that hand the terminal back: colours reset, cursor shown in its usual shape,
@@ -25,6 +37,7 @@ class ConsoleRenderer {
  private:
   using Grid = std::array<std::array<Cell, Screen::kCols>, Screen::kRows>;
   std::optional<Grid> drawn_;
+  ConsoleSize drawnSize_;
   uint64_t drawnVersion_ = 0;
   bool cursorVisible_ = true;
   int cursorStart_ = -1;

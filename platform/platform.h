@@ -17,6 +17,10 @@ namespace cw {
 // Why a wait ended.
 enum class Wake { kTimeout, kKey, kLineInput, kLineHangUp };
 
+// Output to the caller that makes no progress for this long (a caller whose program stopped
+// reading, a modem that holds CTS down) is the caller gone: carrier loss.
+inline constexpr double kOutputDeadlineSeconds = 60;
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -58,13 +62,15 @@ class Platform {
   virtual bool LineByteWaiting() = 0;
   virtual uint8_t ReadLineByte() = 0;  // call only when LineByteWaiting()
   // Sends bytes. A serial device's input/output failure is error 57; on a line without modem
-  // control a failure is a hang-up, seen as the carrier dropping.
+  // control a failure is a hang-up, seen as the carrier dropping. Output that makes no
+  // progress for kOutputDeadlineSeconds is a hang-up too.
   virtual void WriteToLine(std::string_view bytes) = 0;
   // The UART registers of uart.h: modem status (CTS, DCD) and modem control (DTR, RTS).
   virtual uint8_t PortIn(uint16_t address) = 0;
   virtual void PortOut(uint16_t address, uint8_t value) = 0;
-  // Blocks until the modem status lines (CTS, DCD) may have changed.
-  virtual void WaitModemChange() = 0;
+  // Blocks until the modem status lines (CTS, DCD) may have changed, or `timeout` seconds
+  // have passed.
+  virtual void WaitModemChange(double timeout) = 0;
 
   // --- Speaker ---
   // A tone of `hz` for `seconds`; silent where the console cannot sound one, but it always
@@ -73,6 +79,15 @@ class Platform {
 
   // --- Files ---
   virtual FileSystem& files() = 0;
+  // Whether a drive letter (in capitals) stands for a directory of its own; an unassigned
+  // drive is the root directory (see dos_path.h).
+  virtual bool DriveAssigned(char drive) = 0;
+
+  // --- Reports for the system operator ---
+  // Sends `text`, one or more lines separated by line feeds, to the system operator: on
+  // standard error, or to the system log when standard error is the caller's line, so that
+  // the caller never sees it. Control bytes in it are shown escaped (see report_text.h).
+  virtual void Report(std::string_view text) = 0;
 
  protected:
   Screen screen_;

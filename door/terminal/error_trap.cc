@@ -4,6 +4,7 @@
 #include "door/terminal/program_end.h"
 #include "door/terminal/send_text.h"
 #include "platform/basic_text.h"
+#include "platform/report_text.h"
 #include "platform/runtime_error.h"
 
 namespace cw {
@@ -52,9 +53,11 @@ void ErrorTrap(Terminal& t, int number) {
   } catch (const RuntimeError&) {
   }
   try {
-    t.platform.files().AppendFile("DOOR.ERR", ErrorLogLine(t, number) + "\r\n");
-  } catch (const RuntimeError&) {
-    // A log that cannot be written gets no second attempt.
+    t.platform.files().AppendFile(kErrorLogName, ErrorLogLine(t, number) + "\r\n");
+    t.state.ErrorLogged = true;
+  } catch (const RuntimeError& e) {
+    // A log that cannot be written gets no second attempt; the report says why.
+    t.state.ErrorLogFailure = FailureText(e);
   }
   try {
     SendLine(t, "");

@@ -1,6 +1,7 @@
 #include "door/terminal/port.h"
 
 #include "door/terminal/send_text.h"
+#include "door/terminal/time_of_day.h"
 #include "platform/basic_text.h"
 #include "platform/runtime_error.h"
 #include "platform/uart.h"
@@ -28,7 +29,8 @@ void SetUpPort(Terminal& t, const PortSettings& settings) {
       } catch (const RuntimeError& e) {
         // Name the port both ways: as the door knows it and as this machine does.
         throw RuntimeError(e.number(),
-                           s.PortDevice + " on " + t.platform.LineDeviceName(settings.comPort));
+                           s.PortDevice + " on " + t.platform.LineDeviceName(settings.comPort), "",
+                           e.reason());
       }
       s.PortOpened = true;
     }
@@ -41,6 +43,10 @@ void CheckCarrier(Terminal& t) {
   TerminalState& s = t.state;
   if (s.LocalMode == 1 || !s.PortOpened) return;
   if (t.platform.PortIn(s.ModemStatusPort) >= kStatusDcd) return;
+  CarrierLost(t);
+}
+
+void CarrierLost(Terminal& t) {
   Screen& screen = t.platform.screen();
   screen.SetWindow(1, Screen::kRows);
   screen.ClearAll();
@@ -57,11 +63,15 @@ void CheckCarrier(Terminal& t) {
 void WaitClearToSend(Terminal& t) {
   TerminalState& s = t.state;
   if (s.LocalMode == 1 || s.InErrorTrap == 1 || !s.PortOpened) return;
+  // Held down as long as output makes no progress, CTS means a caller who is gone.
+  const double deadline = TimeOfDayExact(t) + kOutputDeadlineSeconds;
   for (;;) {
     const uint8_t status = t.platform.PortIn(s.ModemStatusPort);
     if (status & kStatusCts) return;
     if (status < kStatusDcd) CheckCarrier(t);  // the caller hung up during the wait
-    t.platform.WaitModemChange();
+    const double left = deadline - TimeOfDayExact(t);
+    if (left <= 0) CarrierLost(t);
+    t.platform.WaitModemChange(left);
   }
 }
 

@@ -23,12 +23,17 @@ struct PortSettings {
 // colour sequences. A line that cannot be opened is a RuntimeError (68, or 64).
 void SetUpPort(Terminal& t, const PortSettings& settings);
 
-// Returns only while the carrier is there (or in local mode); otherwise shows the
-// carrier-lost screen, closes the line with DTR raised and ends the program.
+// Returns only while the carrier is there (or in local mode); otherwise ends the program
+// through CarrierLost.
 void CheckCarrier(Terminal& t);
 
+// The carrier-lost way out: shows the carrier-lost screen, closes the line with DTR raised
+// and ends the program.
+[[noreturn]] void CarrierLost(Terminal& t);
+
 // Returns when the caller may be sent to: at once in local mode and inside the error trap.
-// A caller who hangs up during the wait is noticed.
+// A caller who hangs up during the wait is noticed, and CTS held down for
+// kOutputDeadlineSeconds is the caller gone: carrier loss.
 void WaitClearToSend(Terminal& t);
 
 // Sets DTR in the modem control register, keeping its other bits; nothing without a port.

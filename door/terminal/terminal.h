@@ -77,6 +77,10 @@ struct TerminalState {
   // --- Error trap and the texts that name the program ---
   int32_t ErrorLine = 0;
   bool ErrorTrapArmed = false;
+  // Whether the trap's DOOR.ERR line was written, and why not when it was not, for the
+  // system operator's report.
+  bool ErrorLogged = false;
+  std::string ErrorLogFailure;
   std::string ProductName;
   std::string VersionText;
 };

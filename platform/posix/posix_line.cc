@@ -3,18 +3,23 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <iterator>
 
 #include "platform/runtime_error.h"
 #include "platform/uart.h"
 
 namespace cw {
+
+volatile sig_atomic_t PosixLine::hangUpSignal_ = 0;
 
 namespace {
 
@@ -37,16 +42,68 @@ speed_t NearestSpeed(int64_t speed) {
   return best->code;
 }
 
-void PauseBriefly() {
-  timespec pause{0, 20 * 1000 * 1000};
+void PauseBriefly(double limit) {
+  const double seconds = limit < 0.02 ? (limit > 0 ? limit : 0) : 0.02;
+  timespec pause{0, static_cast<long>(seconds * 1e9)};
   nanosleep(&pause, nullptr);
+}
+
+int64_t MonotonicMillis() {
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// SIGALRM only ends a wait for the modem lines that has a time limit.
+void OnAlarm(int) {}
+
+void InstallAlarmHandler() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnAlarm;  // no SA_RESTART: the wait returns with EINTR
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGALRM, &action, nullptr);
+}
+
+void SetAlarm(double seconds) {
+  itimerval timer{};
+  if (seconds > 0) {
+    timer.it_value.tv_sec = static_cast<time_t>(seconds);
+    timer.it_value.tv_usec =
+        static_cast<suseconds_t>((seconds - static_cast<double>(timer.it_value.tv_sec)) * 1e6);
+    if (timer.it_value.tv_sec == 0 && timer.it_value.tv_usec == 0) timer.it_value.tv_usec = 1;
+  }
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+bool SameStat(const struct stat& a, const struct stat& b) {
+  if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether opening the descriptor's file again reaches the same line. /dev/tty and
+// /dev/ptmx would open another terminal, and a pseudo-terminal's master another pair.
+bool SafeToOpenAgain(int fd, const struct stat& st) {
+  if (S_ISFIFO(st.st_mode)) return true;
+  if (!S_ISCHR(st.st_mode)) return false;
+  if (major(st.st_rdev) == 5 && (minor(st.st_rdev) == 0 || minor(st.st_rdev) == 2)) return false;
+  unsigned int number = 0;
+  return ::ioctl(fd, TIOCGPTN, &number) != 0;
+}
+
+std::string Reason(int err) {
+  return std::strerror(err);
 }
 
 }  // namespace
 
 PosixLine::~PosixLine() {
   RestoreSettings();
-  if (ownsFd_ && readFd_ >= 0) ::close(readFd_);
+  if (ownsFd_ && readFd_ >= 0) {
+    ::ioctl(readFd_, TIOCNXCL);  // the next program may open the device again
+    ::close(readFd_);
+  }
+  if (ownWriteFd_ >= 0) ::close(ownWriteFd_);
 }
 
 std::string PosixLine::DeviceFor(int comPort) {
@@ -57,67 +114,199 @@ std::string PosixLine::DeviceFor(int comPort) {
   return "/dev/ttyS" + std::to_string(comPort - 1);
 }
 
+std::optional<LineName> PosixLine::ParseLineName(std::string_view value) {
+  LineName name;
+  constexpr std::string_view kTelnet = "telnet:";
+  if (value.substr(0, kTelnet.size()) == kTelnet) {
+    name.telnet = true;
+    value.remove_prefix(kTelnet.size());
+  }
+  if (value == "stdio") {
+    name.kind = LineName::Kind::kStdio;
+  } else if (value.substr(0, 3) == "fd:") {
+    const std::string_view digits = value.substr(3);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+      return std::nullopt;
+    }
+    name.kind = LineName::Kind::kDescriptor;
+    name.fd = std::atoi(std::string(digits).c_str());
+  } else {
+    // A device is opened by the door itself; telnet is spoken only on lines handed over.
+    if (name.telnet || value.empty() || value.find('\0') != std::string_view::npos) {
+      return std::nullopt;
+    }
+    name.path = value;
+  }
+  return name;
+}
+
+bool PosixLine::StdioIsACallersLine() {
+  for (int port = 1; port <= 4; ++port) {
+    const std::string variable = "CHARMWRIGHT_COM" + std::to_string(port);
+    const char* value = std::getenv(variable.c_str());
+    if (value == nullptr) continue;
+    const std::optional<LineName> name = ParseLineName(value);
+    if (name && name->kind == LineName::Kind::kStdio) return true;
+  }
+  return false;
+}
+
+bool PosixLine::IsAConfiguredLine(int fd) {
+  struct stat target;
+  if (::fstat(fd, &target) != 0) return false;
+  for (int port = 1; port <= 4; ++port) {
+    const std::string variable = "CHARMWRIGHT_COM" + std::to_string(port);
+    const char* value = std::getenv(variable.c_str());
+    if (value == nullptr || *value == '\0') continue;
+    const std::optional<LineName> name = ParseLineName(value);
+    if (!name) continue;
+    switch (name->kind) {
+      case LineName::Kind::kStdio:
+        if (SameFile(fd, STDIN_FILENO) || SameFile(fd, STDOUT_FILENO)) return true;
+        break;
+      case LineName::Kind::kDescriptor:
+        if (SameFile(fd, name->fd)) return true;
+        break;
+      case LineName::Kind::kDevice: {
+        struct stat device;
+        if (::stat(name->path.c_str(), &device) == 0 && SameStat(target, device)) return true;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+bool PosixLine::SameFile(int fd, int other) {
+  if (fd < 0 || other < 0) return false;
+  if (fd == other) return true;
+  struct stat a, b;
+  if (::fstat(fd, &a) != 0 || ::fstat(other, &b) != 0) return false;
+  return SameStat(a, b);
+}
+
 void PosixLine::Open(int comPort, int64_t speed) {
   const std::string port = "COM" + std::to_string(comPort);
   if (comPort < 1 || comPort > 4) throw RuntimeError(kDeviceUnavailable, port);
   name_ = DeviceFor(comPort);
   const std::string subject = port + " (" + name_ + ")";
-  if (name_ == "stdio") {
-    readFd_ = STDIN_FILENO;
-    writeFd_ = STDOUT_FILENO;
-  } else if (name_.rfind("fd:", 0) == 0) {
-    const std::string digits = name_.substr(3);
-    if (digits.empty() || digits.size() > 9 ||
-        digits.find_first_not_of("0123456789") != std::string::npos) {
-      throw RuntimeError(kBadFileName, subject);
-    }
-    readFd_ = writeFd_ = std::atoi(digits.c_str());
-    if (::fcntl(readFd_, F_GETFD) < 0) throw RuntimeError(kDeviceUnavailable, subject);
-  } else {
-    if (name_.find('\0') != std::string::npos) throw RuntimeError(kBadFileName, subject);
-    const int fd = ::open(name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      throw RuntimeError(errno == ENAMETOOLONG ? kBadFileName : kDeviceUnavailable, subject);
-    }
-    readFd_ = writeFd_ = fd;
-    ownsFd_ = true;
+  const std::optional<LineName> name = ParseLineName(name_);
+  if (!name) throw RuntimeError(kBadFileName, subject, "", "not a device, stdio or fd:N");
+  switch (name->kind) {
+    case LineName::Kind::kStdio:
+      readFd_ = STDIN_FILENO;
+      writeFd_ = STDOUT_FILENO;
+      break;
+    case LineName::Kind::kDescriptor:
+      readFd_ = writeFd_ = name->fd;
+      if (::fcntl(readFd_, F_GETFD) < 0) {
+        throw RuntimeError(kDeviceUnavailable, subject, "", "no such open descriptor");
+      }
+      break;
+    case LineName::Kind::kDevice:
+      OpenDevice(subject);
+      break;
   }
-
-  struct stat st;
-  if (::fstat(readFd_, &st) != 0) throw RuntimeError(kDeviceUnavailable, subject);
-  const bool terminal = ::isatty(readFd_) != 0;
-  // A line is a terminal, a pipe or a socket; a plain file, a directory or /dev/null is not.
-  if (!terminal && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
-    throw RuntimeError(kDeviceUnavailable, subject);
-  }
-  if (terminal) {
-    termios settings;
-    if (::tcgetattr(readFd_, &settings) != 0) throw RuntimeError(kDeviceUnavailable, subject);
-    if (!ownsFd_) savedSettings_ = settings;
-    int lines = 0;
-    modemLines_ = ::ioctl(readFd_, TIOCMGET, &lines) == 0;
-    cfmakeraw(&settings);
-    settings.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL));
-    settings.c_cflag |= CS8 | CREAD;
-    // On a serial device the driver watches DCD, so that a caller who hangs up ends the
-    // line's input and wakes a waiting door at once; elsewhere there is no carrier to watch.
-    if (modemLines_) {
-      settings.c_cflag &= static_cast<tcflag_t>(~CLOCAL);
-    } else {
-      settings.c_cflag |= CLOCAL;
+  try {
+    struct stat st;
+    if (::fstat(readFd_, &st) != 0) throw RuntimeError(kDeviceUnavailable, subject);
+    const bool terminal = ::isatty(readFd_) != 0;
+    // A line is a terminal, a pipe or a socket; a plain file, a directory or /dev/null is
+    // not.
+    if (!terminal && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
+      throw RuntimeError(kDeviceUnavailable, subject, "", "not a terminal, pipe or socket");
     }
-    settings.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | IXANY));
-    settings.c_cc[VMIN] = 1;
-    settings.c_cc[VTIME] = 0;
-    const speed_t code = NearestSpeed(speed);
-    cfsetispeed(&settings, code);
-    cfsetospeed(&settings, code);
-    if (::tcsetattr(readFd_, TCSANOW, &settings) != 0)
-      throw RuntimeError(kDeviceUnavailable, subject);
+    if (terminal) SetRaw(subject, speed);
+  } catch (const RuntimeError&) {
+    lock_.Release();
+    throw;
   }
-  // A descriptor that the launching program lent us stays blocking, as it was handed over;
-  // input is read only after poll() reports it, so a read never blocks.
+  ChooseWriteWay();
   ioOpen_ = true;
+  if (name->telnet) {
+    telnet_.emplace();
+    WriteRaw(TelnetOpen(*telnet_));
+  }
+}
+
+void PosixLine::OpenDevice(const std::string& subject) {
+  const std::string& path = name_;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
+    // Held for this door alone: the lock file for every program that honours the
+    // convention (root included), the exclusive mode below for every other opener.
+    if (const std::string busy = lock_.Acquire(path); !busy.empty()) {
+      throw RuntimeError(kDeviceUnavailable, subject, path, busy);
+    }
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    lock_.Release();
+    throw RuntimeError(
+        err == ENAMETOOLONG ? kBadFileName : kDeviceUnavailable, subject, path,
+        err == EBUSY ? "in use (opened exclusively by another program)" : Reason(err));
+  }
+  readFd_ = writeFd_ = fd;
+  ownsFd_ = true;
+  if (::isatty(fd)) ::ioctl(fd, TIOCEXCL);
+}
+
+void PosixLine::SetRaw(const std::string& subject, int64_t speed) {
+  termios settings;
+  if (::tcgetattr(readFd_, &settings) != 0) throw RuntimeError(kDeviceUnavailable, subject);
+  if (!ownsFd_) savedSettings_ = settings;
+  int lines = 0;
+  modemLines_ = ::ioctl(readFd_, TIOCMGET, &lines) == 0;
+  if (modemLines_) InstallAlarmHandler();
+  cfmakeraw(&settings);
+  settings.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL));
+  settings.c_cflag |= CS8 | CREAD;
+  // On a serial device the driver watches DCD, so that a caller who hangs up ends the
+  // line's input and wakes a waiting door at once; elsewhere there is no carrier to watch.
+  if (modemLines_) {
+    settings.c_cflag &= static_cast<tcflag_t>(~CLOCAL);
+  } else {
+    settings.c_cflag |= CLOCAL;
+  }
+  settings.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | IXANY));
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  const speed_t code = NearestSpeed(speed);
+  cfsetispeed(&settings, code);
+  cfsetospeed(&settings, code);
+  if (::tcsetattr(readFd_, TCSANOW, &settings) != 0)
+    throw RuntimeError(kDeviceUnavailable, subject);
+}
+
+// A descriptor that the launching program lent us stays as it was handed over: its open
+// file description is shared with the launcher, so setting O_NONBLOCK on it would change
+// the launcher's descriptor too. Output goes through a descriptor of our own instead (the
+// same terminal or pipe opened again, non-blocking), or through send() without waiting on
+// a socket. Input is read only after poll() reports it, so a read never blocks.
+void PosixLine::ChooseWriteWay() {
+  writeWay_ = WriteWay::kNonBlocking;
+  if (ownsFd_) return;
+  struct stat st;
+  if (::fstat(writeFd_, &st) != 0) {
+    writeWay_ = WriteWay::kByteByByte;
+    return;
+  }
+  if (S_ISSOCK(st.st_mode)) {
+    writeWay_ = WriteWay::kSend;
+    return;
+  }
+  if (SafeToOpenAgain(writeFd_, st)) {
+    const std::string self = "/proc/self/fd/" + std::to_string(writeFd_);
+    const int fd = ::open(self.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && SameFile(fd, writeFd_)) {
+      ownWriteFd_ = fd;
+      return;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  writeWay_ = WriteWay::kByteByByte;
 }
 
 void PosixLine::Close() {
@@ -130,17 +319,12 @@ void PosixLine::RestoreSettings() {
 }
 
 bool PosixLine::Is(int fd) const {
-  if (readFd_ < 0) return false;
-  if (fd == readFd_ || fd == writeFd_) return true;
-  struct stat a, b;
-  if (::fstat(fd, &a) != 0 || ::fstat(readFd_, &b) != 0) return false;
-  if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return SameFile(fd, readFd_) || SameFile(fd, writeFd_);
 }
 
 bool PosixLine::FillBuffer() {
   if (bufferAt_ < buffer_.size()) return true;
-  if (!ioOpen_ || hungUp_) return false;
+  if (!ioOpen_ || hungUp()) return false;
   buffer_.clear();
   bufferAt_ = 0;
   pollfd p{readFd_, POLLIN, 0};
@@ -152,8 +336,14 @@ bool PosixLine::FillBuffer() {
   char data[512];
   const ssize_t n = ::read(readFd_, data, sizeof data);
   if (n > 0) {
-    buffer_.assign(data, static_cast<size_t>(n));
-    return true;
+    if (!telnet_) {
+      buffer_.assign(data, static_cast<size_t>(n));
+      return true;
+    }
+    std::string replies;
+    TelnetDecode(*telnet_, std::string_view(data, static_cast<size_t>(n)), buffer_, replies);
+    if (!replies.empty()) WriteRaw(replies);
+    return Buffered();
   }
   if (n == 0 || errno == EIO || errno == ECONNRESET) {
     hungUp_ = true;  // end of input is the caller gone
@@ -171,22 +361,38 @@ uint8_t PosixLine::ReadByte() {
 }
 
 void PosixLine::Write(std::string_view bytes) {
-  while (ioOpen_ && !hungUp_ && !bytes.empty()) {
-    const ssize_t n = ::write(writeFd_, bytes.data(), bytes.size());
-    if (n >= 0) {
+  if (telnet_) {
+    WriteRaw(TelnetEncode(bytes));
+  } else {
+    WriteRaw(bytes);
+  }
+}
+
+void PosixLine::WriteRaw(std::string_view bytes) {
+  const int out = ownWriteFd_ >= 0 ? ownWriteFd_ : writeFd_;
+  int64_t lastProgress = MonotonicMillis();
+  while (ioOpen_ && !hungUp() && !bytes.empty()) {
+    if (writeWay_ == WriteWay::kByteByByte &&
+        !WaitForRoom(outputDeadlineMillis_ - static_cast<int>(MonotonicMillis() - lastProgress))) {
+      return;
+    }
+    const size_t chunk = writeWay_ == WriteWay::kByteByByte ? 1 : bytes.size();
+    const ssize_t n = writeWay_ == WriteWay::kSend
+                          ? ::send(out, bytes.data(), chunk, MSG_DONTWAIT | MSG_NOSIGNAL)
+                          : ::write(out, bytes.data(), chunk);
+    if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
+      lastProgress = MonotonicMillis();
       continue;
     }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN) {
-      // Wait for room; a hang-up ends the wait too.
-      pollfd p{writeFd_, POLLOUT, 0};
-      ::poll(&p, 1, -1);
-      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      // No room: wait for it, at most until the deadline; a hang-up ends the wait too.
+      WaitForRoom(outputDeadlineMillis_ - static_cast<int>(MonotonicMillis() - lastProgress));
       continue;
     }
     if (modemLines_ && errno == EIO) {
-      pollfd p{writeFd_, POLLOUT, 0};
+      pollfd p{out, POLLOUT, 0};
       ::poll(&p, 1, 0);
       if (!(p.revents & POLLHUP)) throw RuntimeError(kDeviceIoError, name_);
     }
@@ -194,10 +400,38 @@ void PosixLine::Write(std::string_view bytes) {
   }
 }
 
+bool PosixLine::WaitForRoom(int millis) {
+  const int out = ownWriteFd_ >= 0 ? ownWriteFd_ : writeFd_;
+  const int64_t end = MonotonicMillis() + (millis > 0 ? millis : 0);
+  for (;;) {
+    if (hungUp()) return false;
+    const int64_t left = end - MonotonicMillis();
+    pollfd p[2] = {{out, POLLOUT, 0}, {readFd_, 0, 0}};
+    const int ready = ::poll(p, readFd_ == out ? 1 : 2, left > 0 ? static_cast<int>(left) : 0);
+    if (ready < 0) {
+      if (errno == EINTR) continue;  // a resize, or SIGHUP (seen at the top)
+      hungUp_ = true;
+      return false;
+    }
+    if (ready == 0) {
+      hungUp_ = true;  // no progress within the deadline: the caller is not reading
+      return false;
+    }
+    for (const pollfd& entry : p) {
+      if (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        hungUp_ = true;
+        return false;
+      }
+    }
+    if (p[0].revents & POLLOUT) return true;
+  }
+}
+
 void PosixLine::CheckHangUp() {
   if (hungUp_ || readFd_ < 0) return;
-  pollfd p[2] = {{readFd_, POLLRDHUP, 0}, {writeFd_, 0, 0}};
-  if (::poll(p, readFd_ == writeFd_ ? 1 : 2, 0) > 0) {
+  const int out = ownWriteFd_ >= 0 ? ownWriteFd_ : writeFd_;
+  pollfd p[2] = {{readFd_, POLLRDHUP, 0}, {out, 0, 0}};
+  if (::poll(p, readFd_ == out ? 1 : 2, 0) > 0) {
     for (const pollfd& entry : p) {
       if (entry.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) hungUp_ = true;
     }
@@ -206,6 +440,8 @@ void PosixLine::CheckHangUp() {
 
 uint8_t PosixLine::ModemStatus() {
   if (readFd_ < 0) return 0;
+  // A hang-up seen on the line, a stalled output or SIGHUP: the carrier is gone.
+  if (hungUp()) return kStatusCts;
   if (modemLines_) {
     int lines = 0;
     if (::ioctl(readFd_, TIOCMGET, &lines) != 0) return 0;  // hung up by the driver
@@ -218,7 +454,7 @@ uint8_t PosixLine::ModemStatus() {
   }
   // Without modem lines: clear to send always, carrier while the line is there.
   if (ioOpen_) CheckHangUp();
-  return hungUp_ ? kStatusCts : static_cast<uint8_t>(kStatusCts | kStatusDcd);
+  return hungUp() ? kStatusCts : static_cast<uint8_t>(kStatusCts | kStatusDcd);
 }
 
 uint8_t PosixLine::ModemControl() {
@@ -238,10 +474,18 @@ void PosixLine::SetModemControl(uint8_t value) {
   ::ioctl(readFd_, (value & kControlRts) ? TIOCMBIS : TIOCMBIC, &rts);
 }
 
-void PosixLine::WaitModemChange() {
-  if (modemLines_ && ::ioctl(readFd_, TIOCMIWAIT, TIOCM_CTS | TIOCM_CAR) == 0) return;
+void PosixLine::WaitModemChange(double timeout) {
+  if (hungUp() || timeout <= 0) return;
+  if (modemLines_) {
+    // The driver's wait has no time limit of its own: an alarm ends it.
+    SetAlarm(timeout);
+    const int result = ::ioctl(readFd_, TIOCMIWAIT, TIOCM_CTS | TIOCM_CAR);
+    const int err = errno;
+    SetAlarm(0);
+    if (result == 0 || err == EINTR) return;
+  }
   // Drivers without change notification: look again shortly.
-  PauseBriefly();
+  PauseBriefly(timeout);
 }
 
 }  // namespace cw

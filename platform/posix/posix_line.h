@@ -1,9 +1,11 @@
 // The caller's line on Linux: a serial device driven through termios and the modem-control
 // calls, or a line without modem lines (pseudo-terminal, pipe, socket), the door's own
 // standard input and output ("stdio"), or a descriptor passed by the launching program
-// ("fd:N").
+// ("fd:N"); either of the last two also spoken through the telnet protocol ("telnet:stdio",
+// "telnet:fd:N").
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -11,7 +13,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+#include "platform/posix/device_lock.h"
+#include "platform/telnet.h"
+
 namespace cw {
+
+// What a CHARMWRIGHT_COMn value names.
+struct LineName {
+  enum class Kind { kStdio, kDescriptor, kDevice };
+  Kind kind = Kind::kDevice;
+  bool telnet = false;
+  int fd = -1;       // kDescriptor
+  std::string path;  // kDevice
+};
 
 class PosixLine {
  public:
@@ -22,16 +37,29 @@ class PosixLine {
 
   // CHARMWRIGHT_COMn, or /dev/ttyS<n-1> when that is unset.
   static std::string DeviceFor(int comPort);
+  // Takes a COMn value apart; nullopt for one that cannot name a line ("fd:x",
+  // "telnet:/dev/ttyS0").
+  static std::optional<LineName> ParseLineName(std::string_view value);
+  // Whether any CHARMWRIGHT_COMn that is set puts the caller on standard input and output.
+  static bool StdioIsACallersLine();
+  // Whether descriptor `fd` is, or may become, the caller's line: the same file as any
+  // CHARMWRIGHT_COMn that is set (the same descriptor, terminal device or open file).
+  static bool IsAConfiguredLine(int fd);
+  // Whether two descriptors lead to the same line: the same descriptor, the same terminal
+  // device, or the same file, pipe or socket.
+  static bool SameFile(int fd, int other);
+
   void Open(int comPort, int64_t speed);
   // Ends input and output; the descriptor stays open for the modem registers.
   void Close();
   bool isOpen() const { return ioOpen_; }
-  bool hungUp() const { return hungUp_; }
+  bool hungUp() const { return hungUp_ || hangUpSignal_ != 0; }
 
   bool ByteWaiting();
   // Whether bytes already read from the line wait in the buffer.
   bool Buffered() const { return bufferAt_ < buffer_.size(); }
   uint8_t ReadByte();
+  // Sends bytes; output that makes no progress for kOutputDeadlineSeconds is a hang-up.
   void Write(std::string_view bytes);
 
   // 8250 modem status bits (CTS 16, DSR 32, RI 64, DCD 128).
@@ -39,10 +67,11 @@ class PosixLine {
   // 8250 modem control bits (DTR 1, RTS 2; OUT1, OUT2 and loop are kept as written).
   uint8_t ModemControl();
   void SetModemControl(uint8_t value);
-  void WaitModemChange();
+  // Returns when CTS or DCD changed, `timeout` seconds passed, or a signal came.
+  void WaitModemChange(double timeout);
 
   // The descriptor to watch for input, or -1.
-  int inputFd() const { return ioOpen_ && !hungUp_ ? readFd_ : -1; }
+  int inputFd() const { return ioOpen_ && !hungUp() ? readFd_ : -1; }
   // Whether `fd` is the caller's line (the same device or file).
   bool Is(int fd) const;
   // Notes that the line hung up (poll saw it).
@@ -52,21 +81,56 @@ class PosixLine {
   // The settings RestoreSettings puts back, and the descriptor they belong to.
   const std::optional<termios>& savedSettings() const { return savedSettings_; }
   int terminalFd() const { return readFd_; }
+  // The device's lock file, or "".
+  const std::string& lockPath() const { return lock_.path(); }
+
+  // How long output may make no progress before the line counts as hung up
+  // (kOutputDeadlineSeconds; tests shorten it).
+  void SetOutputDeadline(double seconds) {
+    outputDeadlineMillis_ = static_cast<int>(seconds * 1000);
+  }
+
+  // SIGHUP: the caller's end hung up. Safe to call from a signal handler; seen as carrier
+  // loss by every later look at the line.
+  static void NoteHangUpSignal() { hangUpSignal_ = 1; }
 
  private:
+  // How bytes get out without ever blocking past the deadline.
+  enum class WriteWay {
+    kNonBlocking,  // a descriptor of our own, opened non-blocking
+    kSend,         // a socket: send() without waiting
+    kByteByByte,   // a lent descriptor that could not be opened again: one byte per write
+                   // once poll() says there is room, so that no write can block
+  };
+
+  void OpenDevice(const std::string& subject);
+  void SetRaw(const std::string& subject, int64_t speed);
+  void ChooseWriteWay();
   bool FillBuffer();
   void CheckHangUp();
+  // Writes without telnet escaping (negotiation, or a line without telnet).
+  void WriteRaw(std::string_view bytes);
+  // Waits until the line takes more output or `millis` pass; false when the line is gone
+  // or the time is up.
+  bool WaitForRoom(int millis);
+
+  static volatile sig_atomic_t hangUpSignal_;
 
   int readFd_ = -1;
   int writeFd_ = -1;
+  int ownWriteFd_ = -1;  // a lent line opened again for non-blocking output
   bool ownsFd_ = false;
   bool ioOpen_ = false;
   bool hungUp_ = false;
-  bool modemLines_ = false;       // a serial device with DCD, CTS and DTR
+  bool modemLines_ = false;  // a serial device with DCD, CTS and DTR
+  WriteWay writeWay_ = WriteWay::kNonBlocking;
+  int outputDeadlineMillis_ = static_cast<int>(kOutputDeadlineSeconds * 1000);
   uint8_t controlShadow_ = 0x08;  // OUT2, as a DOS serial driver sets it
   std::string buffer_;
   size_t bufferAt_ = 0;
+  std::optional<TelnetState> telnet_;
   std::optional<termios> savedSettings_;  // restored at the end for lent lines
+  DeviceLock lock_;
   std::string name_;
 };
 

@@ -4,15 +4,19 @@
 #include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "platform/basic_text.h"
+#include "platform/dos_path.h"
+#include "platform/report_text.h"
 #include "platform/uart.h"
 
 namespace cw {
@@ -31,6 +35,10 @@ struct SignalRestore {
   char bytes[64];
   size_t length = 0;
   volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t lineOpen = 0;  // SIGHUP is then the caller hanging up
+  volatile sig_atomic_t lockHeld = 0;  // the serial device's lock file, removed at the end
+  char lockPath[256];
+  int exclusiveFd = -1;  // a device opened exclusively, released at the end
 };
 SignalRestore gRestore;
 
@@ -52,9 +60,17 @@ void WriteAllTo(int fd, const char* data, size_t size) {
 }
 
 void OnEndingSignal(int sig) {
+  if (sig == SIGHUP && gRestore.lineOpen) {
+    // The caller hung up: the door ends through its carrier-lost way out, which the waits
+    // and the carrier check see.
+    PosixLine::NoteHangUpSignal();
+    return;
+  }
   if (gRestore.consoleDrawn) WriteAllTo(STDOUT_FILENO, gRestore.bytes, gRestore.length);
   if (gRestore.keyboardSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gRestore.keyboard);
   if (gRestore.lineSaved) ::tcsetattr(gRestore.lineFd, TCSANOW, &gRestore.line);
+  if (gRestore.lockHeld) ::unlink(gRestore.lockPath);
+  if (gRestore.exclusiveFd >= 0) ::ioctl(gRestore.exclusiveFd, TIOCNXCL);
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -72,9 +88,18 @@ int TimeoutMillis(std::optional<double> timeout) {
 
 constexpr int kEscapeWaitMillis = 40;
 
+// The size of the terminal on standard output; 80x25 when it does not say.
+ConsoleSize QueryConsoleSize() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return {};
+  }
+  return {size.ws_row, size.ws_col};
+}
+
 }  // namespace
 
-PosixPlatform::PosixPlatform() {
+PosixPlatform::PosixPlatform(PosixProgram program) : program_(program) {
   ::signal(SIGPIPE, SIG_IGN);  // a caller gone shows as EPIPE, not as death by signal
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
@@ -88,14 +113,23 @@ PosixPlatform::PosixPlatform() {
   gRestore.length = std::min(restore.size(), sizeof gRestore.bytes);
   std::memcpy(gRestore.bytes, restore.data(), gRestore.length);
 
-  consoleOn_ = ::isatty(STDOUT_FILENO) != 0;
-  keyboardOn_ = ::isatty(STDIN_FILENO) != 0;
+  // The door's caller may be on standard input and output; then nothing of the local
+  // screen may ever reach them, not even before the drop file has named the line.
+  const bool door = program_ == PosixProgram::kDoor;
+  consoleOn_ =
+      ::isatty(STDOUT_FILENO) != 0 && !(door && PosixLine::IsAConfiguredLine(STDOUT_FILENO));
+  keyboardOn_ =
+      ::isatty(STDIN_FILENO) != 0 && !(door && PosixLine::IsAConfiguredLine(STDIN_FILENO));
   int mode = 0;
   speakerOn_ = consoleOn_ && ::ioctl(STDOUT_FILENO, KDGETMODE, &mode) == 0;
+  if (consoleOn_) consoleSize_ = QueryConsoleSize();
 }
 
 PosixPlatform::~PosixPlatform() {
   Restore();
+  // From here the line's own end releases the device.
+  gRestore.lockHeld = 0;
+  gRestore.exclusiveFd = -1;
 }
 
 void PosixPlatform::Restore() {
@@ -118,9 +152,10 @@ void PosixPlatform::Render() {
   if (!consoleOn_ || restored_) return;
   if (gRestore.resized) {
     gRestore.resized = 0;
-    renderer_.Invalidate();
+    consoleSize_ = QueryConsoleSize();
+    renderer_.Invalidate();  // drawn whole again at the new size
   }
-  const std::string frame = renderer_.Frame(screen_);
+  const std::string frame = renderer_.Frame(screen_, consoleSize_);
   if (frame.empty()) return;
   gRestore.consoleDrawn = 1;
   WriteAllTo(STDOUT_FILENO, frame.data(), frame.size());
@@ -254,6 +289,15 @@ Wake PosixPlatform::WaitForInput(std::optional<double> timeout) {
 void PosixPlatform::OpenLine(int comPort, int64_t speed) {
   line_.Open(comPort, speed);
   linePort_ = comPort;
+  gRestore.lineOpen = 1;
+  if (const std::string& lock = line_.lockPath();
+      !lock.empty() && lock.size() < sizeof gRestore.lockPath) {
+    std::memcpy(gRestore.lockPath, lock.c_str(), lock.size() + 1);
+    gRestore.lockHeld = 1;
+  }
+  if (::isatty(line_.terminalFd()) && !line_.savedSettings()) {
+    gRestore.exclusiveFd = line_.terminalFd();  // a device the door opened itself
+  }
   if (line_.savedSettings()) {
     gRestore.line = *line_.savedSettings();
     gRestore.lineFd = line_.terminalFd();
@@ -275,6 +319,37 @@ void PosixPlatform::PortOut(uint16_t address, uint8_t value) {
   if (port != 0 && port == linePort_ && address == UartForComPort(port).modemControl) {
     line_.SetModemControl(value);
   }
+}
+
+bool PosixPlatform::DriveAssigned(char drive) {
+  const char* value = std::getenv(DriveVariable(drive).c_str());
+  return value != nullptr && *value != '\0';
+}
+
+bool PosixPlatform::ReportsToSystemLog() {
+  if (program_ != PosixProgram::kDoor) return false;
+  // A closed standard error loses the report; a descriptor 2 that the line took over
+  // would hand it to the caller.
+  if (::fcntl(STDERR_FILENO, F_GETFD) < 0) return true;
+  return line_.Is(STDERR_FILENO) || PosixLine::IsAConfiguredLine(STDERR_FILENO);
+}
+
+void PosixPlatform::Report(std::string_view text) {
+  const bool toLog = ReportsToSystemLog();
+  if (toLog) ::openlog("cwright1", LOG_PID, LOG_USER);
+  for (size_t start = 0;;) {
+    const size_t end = text.find('\n', start);
+    const std::string line = EscapeForReport(text.substr(start, end - start));
+    if (toLog) {
+      ::syslog(LOG_ERR, "%s", line.c_str());
+    } else {
+      const std::string out = line + "\n";
+      WriteAllTo(STDERR_FILENO, out.data(), out.size());
+    }
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (toLog) ::closelog();
 }
 
 void PosixPlatform::Tone(double hz, double seconds) {

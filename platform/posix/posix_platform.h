@@ -11,14 +11,25 @@
 
 namespace cw {
 
+// Which program the platform serves. The door's caller may be on standard input and output
+// (CHARMWRIGHT_COMn=stdio): then they are never the local screen and keyboard, from the
+// first moment on, and its reports go to the system log under the name cwright1 when
+// standard error is the caller's line too.
+enum class PosixProgram { kInstaller, kDoor };
+
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform();
+  explicit PosixPlatform(PosixProgram program = PosixProgram::kInstaller);
   ~PosixPlatform() override;
 
   // Draws the last frame and hands the terminals back as they were. Also runs on
-  // destruction and, in its async-signal-safe part, on SIGTERM, SIGHUP and SIGINT.
+  // destruction and, in its async-signal-safe part, on SIGTERM, SIGINT, and on SIGHUP when
+  // no caller's line is open (with one open, SIGHUP is the caller hanging up: carrier loss).
   void Restore();
+
+  // Whether a report now goes to the system log rather than standard error: standard error
+  // is the caller's line, or may be one (any CHARMWRIGHT_COMn that is set).
+  bool ReportsToSystemLog();
 
   bool HasConsole() override { return consoleOn_; }
   LocalTime Now() override;
@@ -34,9 +45,11 @@ class PosixPlatform : public Platform {
   void WriteToLine(std::string_view bytes) override { line_.Write(bytes); }
   uint8_t PortIn(uint16_t address) override;
   void PortOut(uint16_t address, uint8_t value) override;
-  void WaitModemChange() override { line_.WaitModemChange(); }
+  void WaitModemChange(double timeout) override { line_.WaitModemChange(timeout); }
   void Tone(double hz, double seconds) override;
   FileSystem& files() override { return files_; }
+  bool DriveAssigned(char drive) override;
+  void Report(std::string_view text) override;
 
  private:
   void Render();
@@ -45,10 +58,12 @@ class PosixPlatform : public Platform {
   // escape sequence.
   void PumpKeyboard();
 
+  PosixProgram program_;
   PosixFileSystem files_;
   PosixLine line_;
   int linePort_ = 0;
   ConsoleRenderer renderer_;
+  ConsoleSize consoleSize_;
   KeyDecoder decoder_;
   bool consoleOn_ = false;   // standard output shows the local screen
   bool keyboardOn_ = false;  // standard input is the local keyboard

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/report_text.h"
 #include "platform/runtime_error.h"
 #include "platform/uart.h"
 
@@ -182,10 +183,19 @@ void ScriptedPlatform::PortOut(uint16_t address, uint8_t value) {
   }
 }
 
-void ScriptedPlatform::WaitModemChange() {
+void ScriptedPlatform::WaitModemChange(double timeout) {
   const double next = NextEvent(false, false, true);
-  if (next < 0) throw ScriptExhausted("a wait for the modem lines with no change scheduled");
-  now_ = next;
+  const double limit = now_ + std::max(0.0, timeout);
+  now_ = next >= 0 && next < limit ? next : limit;
+}
+
+void ScriptedPlatform::Report(std::string_view text) {
+  for (size_t start = 0;;) {
+    const size_t end = text.find('\n', start);
+    reports_.push_back(EscapeForReport(text.substr(start, end - start)));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
 }
 
 void ScriptedPlatform::Tone(double hz, double seconds) {

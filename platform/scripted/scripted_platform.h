@@ -70,6 +70,9 @@ class ScriptedPlatform : public Platform {
 
   MemoryFileSystem& memory() { return files_; }
 
+  // Every line reported for the system operator, escaped as the real platform writes it.
+  const std::vector<std::string>& reports() const { return reports_; }
+
   // --- Platform ---
   bool HasConsole() override { return false; }
   LocalTime Now() override;
@@ -85,9 +88,11 @@ class ScriptedPlatform : public Platform {
   void WriteToLine(std::string_view bytes) override;
   uint8_t PortIn(uint16_t address) override;
   void PortOut(uint16_t address, uint8_t value) override;
-  void WaitModemChange() override;
+  void WaitModemChange(double timeout) override;
   void Tone(double hz, double seconds) override;
   FileSystem& files() override { return files_; }
+  bool DriveAssigned(char drive) override { return files_.HasDrive(drive); }
+  void Report(std::string_view text) override;
 
  private:
   struct Timed {
@@ -124,6 +129,7 @@ class ScriptedPlatform : public Platform {
   std::vector<double> sleeps_;
   int waits_ = 0;
   MemoryFileSystem files_;
+  std::vector<std::string> reports_;
 };
 
 }  // namespace cw

@@ -215,5 +215,70 @@ TEST_F(StartUpTest, WithoutLocksOnTheFileSystemTheVisitRunsAsBefore) {
   EXPECT_NE(platform.sent().find("Entering the 'Other Places' Square "), std::string::npos);
 }
 
+TEST_F(StartUpTest, TextFromAFileReachesTheReportEscaped) {
+  // A host line that would set the operator's terminal title and clear the screen.
+  fs().PutFile("/c/LORD/IGM/IGM1.DAT", "C:\\\x1b]0;owned\a\x1b[2J\\\r\nC:\\LORD\\IGM\\\r\n0\r\n");
+  const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.report.find("C:\\\\x1b]0;owned\\x07\\x1b[2J\\INFO.1"), std::string::npos)
+      << outcome.report;
+  for (const char c : outcome.report)
+    EXPECT_GE(static_cast<unsigned char>(c), 32) << outcome.report;
+  EXPECT_EQ(platform.sent(), "");
+}
+
+TEST_F(StartUpTest, AMissingFileOnADriveWithoutItsVariableNamesTheVariable) {
+  const DoorOutcome unassigned = RunDoor(platform, "/CPD:\\LORD\\IGM /N1");
+  EXPECT_EQ(unassigned.status, 2);
+  EXPECT_NE(unassigned.report.find("\"D:\\LORD\\IGM\\IGM1.DAT\""), std::string::npos)
+      << unassigned.report;
+  EXPECT_NE(unassigned.report.find("CHARMWRIGHT_DRIVE_D is not set, so D: stands for /"),
+            std::string::npos)
+      << unassigned.report;
+  fs().RemoveHostFile("/c/LORD/INFO.1");
+  const DoorOutcome assigned = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  EXPECT_EQ(assigned.status, 2);
+  EXPECT_NE(assigned.report.find("C:\\LORD\\INFO.1"), std::string::npos) << assigned.report;
+  EXPECT_EQ(assigned.report.find("CHARMWRIGHT_DRIVE"), std::string::npos) << assigned.report;
+}
+
+TEST_F(StartUpTest, TheTrapsReportSaysWhetherDoorErrWasWritten) {
+  platform.FailOpenLine(68);
+  const DoorOutcome logged = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  EXPECT_EQ(logged.status, 6);
+  EXPECT_TRUE(logged.report.ends_with("; logged in DOOR.ERR")) << logged.report;
+
+  ScriptedPlatform p;
+  p.memory().SetDrive('C', "/c");
+  p.memory().SetCurrentDirectory("/c/work");
+  for (const char* name : {"/c/LORD/IGM/IGM1.DAT", "/c/LORD/INFO.1", "/c/LORD/PLAYER.DAT"}) {
+    p.memory().PutFile(name, fs().GetFile(name).value());
+  }
+  p.FailOpenLine(68);
+  p.memory().FailNext(MemoryFileSystem::Op::kAppend, "", EACCES);
+  const DoorOutcome unlogged = RunDoor(p, "/CPC:\\LORD\\IGM /N1");
+  EXPECT_EQ(unlogged.status, 6);
+  EXPECT_FALSE(p.memory().HasFile("/c/work/DOOR.ERR"));
+  EXPECT_EQ(unlogged.report.find("; logged in"), std::string::npos) << unlogged.report;
+  EXPECT_NE(unlogged.report.find("could not be logged in DOOR.ERR: \"DOOR.ERR\""),
+            std::string::npos)
+      << unlogged.report;
+  EXPECT_NE(unlogged.report.find("(error 70)"), std::string::npos) << unlogged.report;
+}
+
+TEST_F(StartUpTest, ALinuxModulePathMayHoldSlashNAndThreeDigitNodesAreRefused) {
+  fs().PutFile("/c/nodes/igm/IGM1.DAT", "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n0\r\n");
+  platform.QueueLineBytes("R\r");
+  const DoorOutcome outcome = RunDoor(platform, "/CP/c/nodes/igm /N1");
+  EXPECT_EQ(outcome.status, 0) << outcome.report;
+  EXPECT_EQ(fs().log().front(), "read /c/nodes/igm/IGM1.DAT");
+
+  ScriptedPlatform p;
+  const DoorOutcome node100 = RunDoor(p, "/CPC:\\LORD\\IGM /N100");
+  EXPECT_EQ(node100.status, 1);
+  EXPECT_TRUE(p.memory().log().empty());
+  EXPECT_NE(node100.report.find("Invalid command line paramater."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace cw

@@ -11,6 +11,7 @@ struct SignalCase {
   const char* name;
   CallerLine line;
   int signal;
+  int status;  // SIGHUP with a caller's line open is the caller hanging up: carrier lost
 };
 
 class EndingSignalTest : public ::testing::TestWithParam<SignalCase> {};
@@ -22,7 +23,7 @@ TEST_P(EndingSignalTest, LeavesTheLentTerminalAsItFoundIt) {
   DoorVisit visit(node, {.line = c.line});
   ASSERT_TRUE(visit.Await("  > "));
   ::kill(visit.run().pid(), c.signal);
-  EXPECT_EQ(visit.End(), 128 + c.signal);
+  EXPECT_EQ(visit.End(), c.status);
   ProgramRun& run = visit.run();
   if (c.line == CallerLine::kLocalConsole) {
     EXPECT_TRUE(SameTerminalSettings(run.ConsoleSettings(), run.consoleSettingsAtStart()));
@@ -33,10 +34,11 @@ TEST_P(EndingSignalTest, LeavesTheLentTerminalAsItFoundIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, EndingSignalTest,
-    ::testing::Values(SignalCase{"StdioTerm", CallerLine::kStdio, SIGTERM},
-                      SignalCase{"StdioHangUp", CallerLine::kStdio, SIGHUP},
-                      SignalCase{"Fd3Interrupt", CallerLine::kFd3, SIGINT},
-                      SignalCase{"ConsoleTerm", CallerLine::kLocalConsole, SIGTERM}),
+    ::testing::Values(SignalCase{"StdioTerm", CallerLine::kStdio, SIGTERM, 128 + SIGTERM},
+                      SignalCase{"StdioHangUp", CallerLine::kStdio, SIGHUP, 4},
+                      SignalCase{"Fd3Interrupt", CallerLine::kFd3, SIGINT, 128 + SIGINT},
+                      SignalCase{"ConsoleTerm", CallerLine::kLocalConsole, SIGTERM, 128 + SIGTERM},
+                      SignalCase{"ConsoleHangUp", CallerLine::kLocalConsole, SIGHUP, 128 + SIGHUP}),
     [](const ::testing::TestParamInfo<SignalCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

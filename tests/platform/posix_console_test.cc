@@ -2,7 +2,11 @@
 // for the length of a test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/posix/posix_platform.h"
 #include "tests/support/pty.h"
@@ -47,6 +51,63 @@ TEST_F(ConsoleOnPty, TheLastChangesAreDrawnWhenTheTerminalIsHandedBack) {
   EXPECT_NE(last.find("\x1b[3;1H\x1b[0;37;40mafter the last wait"), std::string::npos);
   // Then colours reset and the cursor shown again, on a line below the screen.
   EXPECT_NE(last.find("\x1b[0m\x1b[0 q\x1b[?25h\x1b[25;1H\r\n"), std::string::npos);
+}
+
+TEST_F(ConsoleOnPty, ADoorWhoseCallerIsOnStandardOutputNeverDrawsThere) {
+  for (const char* value : {"stdio", "telnet:stdio"}) {
+    ::setenv("CHARMWRIGHT_COM3", value, 1);
+    {
+      PosixPlatform door(PosixProgram::kDoor);
+      EXPECT_FALSE(door.HasConsole()) << value;
+      door.screen().Write("the sysop's screen");
+      door.Sleep(0.001);
+      door.Restore();
+    }
+    EXPECT_EQ(Drawn(), "") << value;
+    // The installer is not a door: the variable does not concern it.
+    PosixPlatform installer;
+    EXPECT_TRUE(installer.HasConsole()) << value;
+    installer.Restore();
+    Drawn();
+  }
+  ::unsetenv("CHARMWRIGHT_COM3");
+}
+
+void SetSize(int fd, int rows, int cols) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(fd, TIOCSWINSZ, &size);
+}
+
+TEST_F(ConsoleOnPty, ASmallTerminalShowsWhatFitsAndANoticeAndIsDrawnWholeWhenItGrows) {
+  SetSize(console_.slave(), 20, 60);
+  PosixPlatform platform;
+  Screen& screen = platform.screen();
+  screen.Locate(1, 1);
+  screen.Write(std::string(59, 'a') + "BCD");  // columns 60-62
+  screen.Locate(19, 1);
+  screen.Write("row nineteen");
+  screen.Locate(24, 1);
+  screen.Write("STATUS BAR");
+  platform.Sleep(0.001);
+  const std::string small = Drawn();
+  EXPECT_NE(small.find("\x1b[20;1H\x1b[0;97;41mThis screen is 60x20; it needs 80x25"),
+            std::string::npos);
+  EXPECT_NE(small.find("row nineteen"), std::string::npos);
+  EXPECT_NE(small.find(std::string(59, 'a') + "B"), std::string::npos);
+  EXPECT_EQ(small.find("BC"), std::string::npos);  // column 61 is beyond the edge
+  EXPECT_EQ(small.find("STATUS BAR"), std::string::npos);
+
+  SetSize(console_.slave(), 25, 80);
+  ::raise(SIGWINCH);
+  platform.Sleep(0.001);
+  const std::string grown = Drawn();
+  EXPECT_EQ(grown.find("\x1b[0m\x1b[H\x1b[2J"), 0u);  // cleared and drawn whole
+  EXPECT_NE(grown.find("STATUS BAR"), std::string::npos);
+  EXPECT_NE(grown.find("row nineteen"), std::string::npos);
+  EXPECT_EQ(grown.find("This screen is"), std::string::npos);
+  platform.Restore();
 }
 
 }  // namespace

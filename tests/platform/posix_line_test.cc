@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/posix/posix_platform.h"
@@ -14,6 +17,8 @@
 
 namespace cw {
 namespace {
+
+using namespace std::string_view_literals;
 
 std::string ReadMaster(int master) {
   std::string out;
@@ -78,6 +83,7 @@ TEST(PosixLine, DevicesThatCannotBeALineFail) {
     int number;
   } cases[] = {{"/nonexistent/ttyS9", 1, 68},
                {"fd:x", 1, 64},
+               {"telnet:/dev/ttyS0", 1, 64},
                {"fd:", 1, 64},
                {"fd:987", 1, 68},
                {"", 5, 68},
@@ -130,6 +136,235 @@ TEST_F(PosixLineTest, TheWaitWakesForCallerInputAndForAHangUp) {
   pty.CloseMaster();
   EXPECT_EQ(platform.WaitForInput(5.0), Wake::kLineHangUp);
   EXPECT_EQ(platform.PortIn(0x3FE) & kStatusDcd, 0);
+}
+
+// Whether the open file description of `fd` is blocking, as a launching program lends it.
+bool Blocking(int fd) {
+  return (::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One way of handing the door a line, with its far end (the caller's side), which never
+// reads in these tests.
+struct StalledLine {
+  const char* what;
+  enum { kDevicePath, kLentTerminal, kLentSocket, kLentPtyMaster } kind;
+};
+
+class OutputDeadlineTest : public ::testing::TestWithParam<StalledLine> {};
+
+TEST_P(OutputDeadlineTest, ACallerWhoStopsReadingIsAHangUpAndTheLentLineStaysBlocking) {
+  test::Pty pty;
+  int sockets[2] = {-1, -1};
+  int lent = -1;
+  switch (GetParam().kind) {
+    case StalledLine::kDevicePath:
+      ::setenv("CHARMWRIGHT_COM1", pty.slavePath().c_str(), 1);
+      break;
+    case StalledLine::kLentTerminal:
+      lent = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+      break;
+    case StalledLine::kLentSocket:
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+      lent = sockets[0];
+      break;
+    case StalledLine::kLentPtyMaster:
+      // A master opened again would be another pseudo-terminal: written one byte at a time.
+      lent = ::dup(pty.master());
+      ::fcntl(lent, F_SETFL, ::fcntl(lent, F_GETFL) & ~O_NONBLOCK);
+      break;
+  }
+  if (lent >= 0) ::setenv("CHARMWRIGHT_COM1", ("fd:" + std::to_string(lent)).c_str(), 1);
+  {
+    PosixLine line;
+    line.Open(1, 2400);
+    line.SetOutputDeadline(0.3);
+    const auto start = std::chrono::steady_clock::now();
+    line.Write(std::string(4 << 20, 'x'));  // far more than any buffer holds
+    EXPECT_TRUE(line.hungUp());
+    EXPECT_LT(SecondsSince(start), 20.0);
+    EXPECT_GE(SecondsSince(start), 0.3);
+    EXPECT_EQ(line.ModemStatus() & kStatusDcd, 0);
+    if (lent >= 0) {
+      EXPECT_TRUE(Blocking(lent));
+    }
+  }
+  if (lent >= 0) {
+    EXPECT_TRUE(Blocking(lent));
+    ::close(lent);
+  }
+  if (sockets[1] >= 0) ::close(sockets[1]);
+  ::unsetenv("CHARMWRIGHT_COM1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, OutputDeadlineTest,
+    ::testing::Values(StalledLine{"DevicePath", StalledLine::kDevicePath},
+                      StalledLine{"LentTerminal", StalledLine::kLentTerminal},
+                      StalledLine{"LentSocket", StalledLine::kLentSocket},
+                      StalledLine{"LentPtyMaster", StalledLine::kLentPtyMaster}),
+    [](const ::testing::TestParamInfo<StalledLine>& test) { return std::string(test.param.what); });
+
+TEST_F(PosixLineTest, OutputThatGoesSlowlyButGoesIsNoHangUp) {
+  PosixLine line;
+  line.Open(1, 2400);
+  line.SetOutputDeadline(0.5);
+  std::string received;
+  const std::string sent(64 * 1024, 'y');
+  // The caller reads a little every 0.1 s: never 0.5 s without progress.
+  pid_t reader = ::fork();
+  if (reader == 0) {
+    char buffer[8192];
+    size_t total = 0;
+    while (total < sent.size()) {
+      ::usleep(100000);
+      const ssize_t n = ::read(pty.master(), buffer, sizeof buffer);
+      if (n > 0) total += static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  line.Write(sent);
+  EXPECT_FALSE(line.hungUp());
+  ::kill(reader, SIGKILL);
+  ::waitpid(reader, nullptr, 0);
+}
+
+TEST_F(PosixLineTest, ADeviceIsHeldExclusivelyUntilItsLineEnds) {
+  {
+    PosixLine first;
+    first.Open(1, 2400);
+    if (!first.lockPath().empty()) {
+      EXPECT_TRUE(test::HostFileExists(first.lockPath()));
+    }
+    PosixLine second;
+    try {
+      second.Open(1, 2400);
+      ADD_FAILURE() << "a device in use opened twice";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), kDeviceUnavailable);
+      EXPECT_NE(e.reason().find("in use"), std::string::npos) << e.reason();
+    }
+  }
+  PosixLine again;
+  EXPECT_NO_THROW(again.Open(1, 2400));
+}
+
+TEST(PosixLine, ATelnetLineNegotiatesAndPassesOnlyTheCallersBytes) {
+  int sockets[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  ::fcntl(sockets[1], F_SETFL, O_NONBLOCK);  // the caller's end, read as a master is
+  ::setenv("CHARMWRIGHT_COM2", ("telnet:fd:" + std::to_string(sockets[0])).c_str(), 1);
+  {
+    PosixLine line;
+    line.Open(2, 2400);
+    EXPECT_EQ(ReadMaster(sockets[1]), "\xff\xfb\x01\xff\xfb\x03");  // WILL ECHO, WILL SGA
+    const std::string_view typed =
+        "E\xff\xfd\x01\xff\xfd\x03\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0\r\x00"
+        "\xff\xff\x7f\r\n"sv;
+    ASSERT_EQ(::send(sockets[1], typed.data(), typed.size(), 0),
+              static_cast<ssize_t>(typed.size()));
+    ::usleep(20000);
+    std::string data;
+    while (line.ByteWaiting()) data += static_cast<char>(line.ReadByte());
+    EXPECT_EQ(data, "E\r\xff\x7f\r");
+    // Only the client's own option is answered: refused.
+    EXPECT_EQ(ReadMaster(sockets[1]), "\xff\xfe\x1f");
+    line.Write("\x1b[1;33;40m\xff");
+    EXPECT_EQ(ReadMaster(sockets[1]), "\x1b[1;33;40m\xff\xff");
+  }
+  ::close(sockets[0]);
+  ::close(sockets[1]);
+  ::unsetenv("CHARMWRIGHT_COM2");
+}
+
+TEST(PosixLine, NamesAreTakenApartAsThePlatformSettingsSay) {
+  struct Case {
+    const char* value;
+    bool valid;
+    LineName::Kind kind;
+    bool telnet;
+    int fd;
+  } cases[] = {{"stdio", true, LineName::Kind::kStdio, false, -1},
+               {"telnet:stdio", true, LineName::Kind::kStdio, true, -1},
+               {"fd:3", true, LineName::Kind::kDescriptor, false, 3},
+               {"telnet:fd:12", true, LineName::Kind::kDescriptor, true, 12},
+               {"/dev/ttyS0", true, LineName::Kind::kDevice, false, -1},
+               {"telnet:/dev/ttyS0", false, LineName::Kind::kDevice, false, -1},
+               {"telnet:", false, LineName::Kind::kDevice, false, -1},
+               {"telnet:fd:", false, LineName::Kind::kDevice, false, -1},
+               {"fd:-1", false, LineName::Kind::kDevice, false, -1}};
+  for (const Case& c : cases) {
+    const std::optional<LineName> name = PosixLine::ParseLineName(c.value);
+    ASSERT_EQ(name.has_value(), c.valid) << c.value;
+    if (!name) continue;
+    EXPECT_EQ(name->kind, c.kind) << c.value;
+    EXPECT_EQ(name->telnet, c.telnet) << c.value;
+    EXPECT_EQ(name->fd, c.fd) << c.value;
+  }
+}
+
+// Standard error moved onto another descriptor for the length of a test.
+class StandardErrorOn {
+ public:
+  explicit StandardErrorOn(int fd) : saved_(::dup(STDERR_FILENO)) { ::dup2(fd, STDERR_FILENO); }
+  ~StandardErrorOn() {
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  StandardErrorOn(const StandardErrorOn&) = delete;
+  StandardErrorOn& operator=(const StandardErrorOn&) = delete;
+
+ private:
+  int saved_;
+};
+
+TEST_F(PosixLineTest, ReportsGoToTheSystemLogWhenStandardErrorIsTheCallersLine) {
+  test::TempDir dir;
+  const int file = ::open((dir / "errors").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(file, 0);
+  PosixPlatform door(PosixProgram::kDoor);
+  {
+    StandardErrorOn error(file);
+    EXPECT_FALSE(door.ReportsToSystemLog());
+  }
+  {
+    // Before the drop file names the port: any line that is set counts.
+    StandardErrorOn error(pty.slave());
+    EXPECT_TRUE(door.ReportsToSystemLog());
+    const int other = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    StandardErrorOn sameTerminal(other);  // the same terminal by another open
+    EXPECT_TRUE(door.ReportsToSystemLog());
+    ::close(other);
+  }
+  {
+    // The installer has no caller: its reports stay on standard error.
+    PosixPlatform installer;
+    StandardErrorOn error(pty.slave());
+    EXPECT_FALSE(installer.ReportsToSystemLog());
+  }
+  {
+    // A descriptor lent as a line is the same open file as standard error duplicated from it.
+    const int lent = ::dup(file);
+    ::setenv("CHARMWRIGHT_COM2", ("fd:" + std::to_string(lent)).c_str(), 1);
+    StandardErrorOn error(file);
+    EXPECT_TRUE(door.ReportsToSystemLog());
+    ::unsetenv("CHARMWRIGHT_COM2");
+    ::close(lent);
+  }
+  // Once the line is open, the line itself.
+  door.OpenLine(1, 2400);
+  {
+    StandardErrorOn error(file);
+    EXPECT_FALSE(door.ReportsToSystemLog());
+  }
+  {
+    StandardErrorOn error(pty.slave());
+    EXPECT_TRUE(door.ReportsToSystemLog());
+  }
+  ::close(file);
 }
 
 }  // namespace

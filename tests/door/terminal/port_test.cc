@@ -128,6 +128,20 @@ TEST_F(PortTest, ACallerWhoHangsUpDuringAStalledWaitIsNoticed) {
   EXPECT_EQ(platform.sent(), "");
 }
 
+TEST_F(PortTest, ClearToSendHeldDownForAMinuteIsTheCallerGone) {
+  ConnectCaller();
+  platform.SetModemStatus(kStatusDcd);                   // CTS low
+  platform.SetModemStatus(kStatusDcd | kStatusCts, 61);  // too late
+  t.state.CurrentText = "hello";
+  const auto end = RunToEnd([&] { SendText(t); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->row, ExitRow::kCarrierLost);
+  EXPECT_EQ(platform.sent(), "");
+  EXPECT_DOUBLE_EQ(platform.Elapsed(), kOutputDeadlineSeconds + 1);  // then the pause
+  EXPECT_EQ(RowStart(5, 55).substr(24), "Carrier Dropped - Returning to ");
+  EXPECT_EQ(platform.portLog().back(), "out 3FC 0B");
+}
+
 TEST_F(PortTest, InsideTheErrorTrapOutputDoesNotWaitForClearToSend) {
   ConnectCaller();
   platform.SetModemStatus(kStatusDcd);  // CTS low for good

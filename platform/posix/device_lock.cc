@@ -1,0 +1,96 @@
+#include "platform/posix/device_lock.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace cw {
+
+namespace {
+
+// The owner's process number in a lock file, 0 when it holds none (empty, being written,
+// or not a lock file of the convention).
+pid_t OwnerOf(const std::string& lockPath) {
+  const int fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return 0;
+  char text[32];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  char* end = nullptr;
+  const long pid = std::strtol(text, &end, 10);
+  return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+bool Running(pid_t pid) {
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Creates the lock file, never through a planted link and never over another's lock.
+// Returns 0, or the errno value of the failure.
+int CreateLock(const std::string& lockPath) {
+  const int fd =
+      ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  char text[16];
+  const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
+  const bool written = ::write(fd, text, static_cast<size_t>(length)) == length;
+  const int err = errno;
+  ::close(fd);
+  if (!written) {
+    ::unlink(lockPath.c_str());
+    return err == 0 ? EIO : err;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string DeviceLock::LockNameFor(const std::string& devicePath) {
+  std::string name = devicePath;
+  if (name.rfind("/dev/", 0) == 0) name.erase(0, 5);
+  while (!name.empty() && name.front() == '/') name.erase(0, 1);
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return "LCK.." + name;
+}
+
+std::string DeviceLock::Acquire(const std::string& devicePath) {
+  Release();
+  if (::access(kDirectory, W_OK | X_OK) != 0) return "";
+  char real[PATH_MAX];
+  const std::string device = ::realpath(devicePath.c_str(), real) != nullptr ? real : devicePath;
+  const std::string lockPath = std::string(kDirectory) + "/" + LockNameFor(device);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int err = CreateLock(lockPath);
+    if (err == 0) {
+      path_ = lockPath;
+      return "";
+    }
+    if (err != EEXIST) return "";  // a directory that takes no lock: go without one
+    const pid_t owner = OwnerOf(lockPath);
+    if (owner == 0 || owner == ::getpid() || Running(owner)) {
+      return owner > 0
+                 ? "in use by process " + std::to_string(owner) + " (lock file " + lockPath + ")"
+                 : "in use (lock file " + lockPath + ")";
+    }
+    ::unlink(lockPath.c_str());  // stale: its owner is gone
+  }
+  return "in use (lock file " + lockPath + ")";
+}
+
+void DeviceLock::Release() {
+  if (path_.empty()) return;
+  if (OwnerOf(path_) == ::getpid()) ::unlink(path_.c_str());
+  path_.clear();
+}
+
+}  // namespace cw
