@@ -12,6 +12,8 @@ ensure_build_tools() {
   [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   [ -e /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
   command -v faketime >/dev/null || missing+=(faketime)
+  # The telnet client the end-to-end tests connect to the door with.
+  command -v inetutils-telnet >/dev/null || missing+=(inetutils-telnet)
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     local sudo=""

@@ -11,11 +11,13 @@ namespace {
 // The door's line: the caller's keys go there, unless the door runs on its local console.
 RunOptions DoorRunOptions(const HostNode& node, const DoorOptions& options) {
   RunOptions run;
-  run.args = {"/CPC:\\LORD\\IGM", "/N" + std::to_string(options.node)};
+  run.args = options.args.empty()
+                 ? std::vector<std::string>{"/CPC:\\LORD\\IGM", "/N" + std::to_string(options.node)}
+                 : options.args;
   run.env = {{"CHARMWRIGHT_DRIVE_C", node.root()}};
   run.cwd = node.root();
   run.faketime = options.clock;
-  run.errors = ErrorsTo::kCapture;
+  run.errors = options.errors;
   switch (options.line) {
     case CallerLine::kCom1:
       break;

@@ -65,10 +65,13 @@ struct DoorOptions {
   CallerLine line = CallerLine::kCom1;
   std::string clock = kFastClock;
   int node = 1;
+  // The door's arguments; empty for /CPC:\LORD\IGM /N<node>.
+  std::vector<std::string> args = {};
+  ErrorsTo errors = ErrorsTo::kCapture;
 };
 
-// One run of `cwright1 /CPC:\LORD\IGM /N<node>` in the node's directory, driven as the caller
-// (or, on the local console, as the system operator) would.
+// One run of `cwright1 /CPC:\LORD\IGM /N<node>` (or other arguments) in the node's
+// directory, driven as the caller (or, on the local console, as the system operator) would.
 class DoorVisit {
  public:
   explicit DoorVisit(const HostNode& node, DoorOptions options = {});

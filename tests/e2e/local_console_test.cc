@@ -1,6 +1,7 @@
 // A visit in local mode (drop file com port 0): the system operator's terminal is the
 // door's console, drawn on and typed at, and handed back as it was found.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include "tests/e2e/door_session.h"
 
@@ -41,6 +42,48 @@ TEST(E2eLocalConsole, VisitIsDrawnAndPlayedOnTheConsoleWhichIsHandedBackAsFound)
   // The news shows the name with its control bytes blanked; the record keeps it as stored.
   expected["LORD/LOGNOW.TXT"] = NewsEntry(" [2JMallory");
   EXPECT_EQ(node.Files(), expected);
+}
+
+// The program's title on the status bar's last row.
+const char kStatusBarTitle[] = "Charmwright Ver. 1.02a";
+
+void Resize(ProgramRun& run, int rows, int cols) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  // Through the master: the terminal tells the door with SIGWINCH.
+  ASSERT_EQ(::ioctl(run.console().master(), TIOCSWINSZ, &size), 0);
+}
+
+// Whether `frame` moves the cursor to any row below `rows`.
+bool MovesBelow(const std::string& frame, int rows) {
+  for (int row = rows + 1; row <= 25; ++row) {
+    if (frame.find("\x1b[" + std::to_string(row) + ";") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(E2eLocalConsole, ASmallConsoleShowsWhatFitsAndANoticeAndIsDrawnWholeWhenItGrows) {
+  HostNode node({"--com", "0"});
+  DoorVisit visit(node, {CallerLine::kLocalConsole, kFastClock});
+  ASSERT_TRUE(visit.Await("  > "));
+  ASSERT_TRUE(visit.Await(kStatusBarTitle));  // the status bar on a full screen
+
+  Resize(visit.run(), 20, 60);
+  ASSERT_TRUE(visit.Await("\x1b[20;1H"));
+  ASSERT_TRUE(visit.Await("This screen is 60x20; it needs 80x25 to show everything."));
+  ASSERT_TRUE(visit.Await("LOCAL MODE ENABLED"));
+  ASSERT_TRUE(visit.Await("\x1b[0m"));  // the end of the frame's cells
+  const std::string& drawn = visit.Received();
+  const std::string small = drawn.substr(drawn.rfind("\x1b[2J"));
+  EXPECT_FALSE(MovesBelow(small, 20)) << Printable(small);
+  EXPECT_EQ(small.find(kStatusBarTitle), std::string::npos) << Printable(small);
+
+  Resize(visit.run(), 25, 80);
+  ASSERT_TRUE(visit.Await("\x1b[2J"));  // drawn whole again
+  ASSERT_TRUE(visit.Await(kStatusBarTitle));
+  visit.Type("R\r");
+  EXPECT_EQ(visit.End(), 0);
 }
 
 }  // namespace

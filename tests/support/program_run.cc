@@ -94,14 +94,15 @@ ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
       in = out = console_->slave();
       ::ioctl(in, TIOCSCTTY, 0);
     }
-    if (options.line == LineOn::kStdio) in = out = line_.slave();
+    const int lent = options.lentLine >= 0 ? options.lentLine : line_.slave();
+    if (options.line == LineOn::kStdio) in = out = lent;
     int errors = console_ ? console_->slave() : devnull;
     if (options.errors == ErrorsTo::kCapture) errors = errorPipe[1];
-    if (options.errors == ErrorsTo::kLine) errors = line_.slave();
+    if (options.errors == ErrorsTo::kLine) errors = lent;
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(errors, 2);
-    if (options.line == LineOn::kFd3) ::dup2(line_.slave(), 3);
+    if (options.line == LineOn::kFd3) ::dup2(lent, 3);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);

@@ -35,6 +35,9 @@ struct RunOptions {
   std::map<std::string, std::string> env;  // added to the test's own environment
   std::string cwd;                         // "" for the test's own
   LineOn line = LineOn::kDevicePath;
+  // With kStdio or kFd3: a descriptor of the test's (a socket, as inetd hands one over)
+  // that the program gets there instead of the pseudo-terminal. The test keeps its own.
+  int lentLine = -1;
   // The variable that names the caller's line for the program. Empty sets none.
   std::string lineVariable = "CHARMWRIGHT_COM1";
   // How a line lent on standard input and output or on descriptor 3 starts, so that a test
@@ -81,6 +84,8 @@ class ProgramRun {
   const termios& lineSettingsAtStart() const { return lineAtStart_; }
   termios LineSettings() const;
   Pty& line() { return line_; }
+  // The console's pseudo-terminal (its size is set through the master). Only with a console.
+  Pty& console() { return console_.value(); }
 
  private:
   void Drain(double seconds);

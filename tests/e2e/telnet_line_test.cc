@@ -1,0 +1,140 @@
+// The door on a raw telnet socket, handed over as inetd or a socket unit hands it
+// (telnet:stdio, telnet:fd:3): a real telnet client plays a whole visit and shows exactly
+// what any other line would; a client's negotiation among the answers is never typed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/e2e/socket_door.h"
+
+namespace cw::test {
+namespace {
+
+using namespace ansi;
+using namespace std::string_view_literals;
+
+constexpr char kTelnetClient[] = "/usr/bin/inetutils-telnet";
+
+// What the telnet client shows on its terminal, awaited piece by piece.
+class ClientScreen {
+ public:
+  explicit ClientScreen(int port) {
+    RunOptions options;
+    options.args = {"127.0.0.1", std::to_string(port)};
+    options.console = TerminalStart::kCooked;  // as a user's terminal is
+    options.lineVariable = "";
+    run_ = std::make_unique<ProgramRun>(kTelnetClient, options);
+  }
+  ::testing::AssertionResult Answer(std::string_view prompt, std::string_view reply) {
+    if (!run_->WaitForConsole(prompt, 30, seen_)) {
+      return ::testing::AssertionFailure()
+             << "\"" << Printable(prompt) << "\" did not arrive; the client shows \""
+             << Printable(run_->consoleOutput().substr(seen_)) << "\"";
+    }
+    seen_ = run_->consoleOutput().find(prompt, seen_) + prompt.size();
+    run_->SendConsole(std::string(reply) + "\r");
+    return ::testing::AssertionSuccess();
+  }
+  ProgramRun& run() { return *run_; }
+
+ private:
+  std::unique_ptr<ProgramRun> run_;
+  size_t seen_ = 0;
+};
+
+class E2eTelnetClient : public ::testing::TestWithParam<SocketHandover> {};
+
+TEST_P(E2eTelnetClient, PlaysTheTitleTheForestAndASpellAndShowsWhatAnyLineWouldShow) {
+  ASSERT_EQ(::access(kTelnetClient, X_OK), 0) << "install inetutils-telnet (scripts/test does)";
+  HostNode node({"--player", "name=`2Sir `0Bob,level=1,charm=10,strength=10,gold=500"});
+  const PlayerRecord before = node.Player();
+  SocketDoor door(node, GetParam(), kEvenSecond);
+  ClientScreen client(door.port());
+  ProgramRun& run = door.Start();
+  ASSERT_TRUE(client.Answer("  > ", "E"));
+  for (int screen = 1; screen <= 4; ++screen) ASSERT_TRUE(client.Answer("<More>", ""));
+  ASSERT_TRUE(client.Answer("]: ", "S"));
+  ASSERT_TRUE(client.Answer("]o. ", "Y"));
+  ASSERT_TRUE(client.Answer("<More>", ""));  // the potion
+  ASSERT_TRUE(client.Answer("<More>", ""));  // the gain
+  ASSERT_TRUE(client.Answer("]: ", "N"));
+  ASSERT_TRUE(client.Answer("[N]o ", "Y"));
+  ASSERT_TRUE(client.Answer("<More>", ""));
+  ASSERT_TRUE(client.Answer("<More>", ""));
+  EXPECT_EQ(run.Wait(), 0) << run.errorOutput();
+  EXPECT_EQ(client.run().Wait(), 0);  // the client ends when the host closes
+
+  // The client shows the title as the door sent it, and from the menu on exactly the bytes
+  // of the visit: no local echo, no negotiation shown, nothing lost, then its own goodbye.
+  const std::string& shown = client.run().consoleOutput();
+  EXPECT_NE(shown.find("Escape character is '^]'.\r\n"), std::string::npos) << Printable(shown);
+  EXPECT_NE(shown.find("Charmwright"), std::string::npos);
+  const size_t prompt = shown.find("  > ");
+  ASSERT_NE(prompt, std::string::npos);
+  const std::string got = shown.substr(prompt + 4);
+  const auto strength = NumberAfter(got, "increased to ");
+  const auto minutes = NumberAfter(got, "Your choice, Sir Bob [" + kGrey);
+  ASSERT_TRUE(strength && minutes) << Printable(got);
+  const std::string menu = CottageMenu("Sir Bob", std::to_string(*minutes));
+  EXPECT_EQ(Printable(got),
+            Printable(Typed("E") + ForestWalk(false) + CottageArrival(false) + menu + Typed("S") +
+                      StrengthOffer(false, before.charm) + Typed("Y") +
+                      StrengthPotion(false, static_cast<int>(*strength)) + menu + Typed("N") +
+                      EncounterQuestion(false) + Typed("Y") + Pass(false, true) +
+                      NightEnding(true) + "Connection closed by foreign host.\r\n"));
+  EXPECT_EQ(shown.find('\xff'), std::string::npos);
+
+  // And the visit was saved for the host.
+  PlayerRecord expected = before;
+  expected.strength = static_cast<int16_t>(*strength);
+  EXPECT_EQ(Describe(node.Player()), Describe(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Handovers, E2eTelnetClient,
+                         ::testing::Values(SocketHandover::kStdio, SocketHandover::kFd3),
+                         [](const ::testing::TestParamInfo<SocketHandover>& test) {
+                           return test.param == SocketHandover::kStdio ? "TelnetStdio"
+                                                                       : "TelnetFd3";
+                         });
+
+TEST(E2eTelnetBytes, NegotiationAndAWindowSizeAmongTheAnswersAreNeverTyped) {
+  HostNode node;
+  const std::map<std::string, std::string> before = node.Files();
+  SocketDoor door(node, SocketHandover::kStdio);
+  auto owned = std::make_unique<RawCaller>(door.port());
+  RawCaller& caller = *owned;
+  ProgramRun& run = door.Start();
+  ASSERT_TRUE(caller.WaitFor("  > "));
+  // The offer comes first, then the title as on any line.
+  const std::string offer = "\xff\xfb\x01\xff\xfb\x03";
+  EXPECT_TRUE(caller.Received().starts_with(offer)) << Printable(caller.Received().substr(0, 12));
+  EXPECT_EQ(caller.Received().find('\xff', offer.size()), std::string::npos);
+  const size_t menu = caller.Received().size();
+
+  // A client's opening (agreeing to both offers, offering its window size and terminal
+  // type), its window size anyway, a NOP, then E and Enter as CR NUL.
+  caller.Send(
+      "\xff\xfd\x01\xff\xfd\x03\xff\xfb\x1f\xff\xfb\x18"
+      "\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"
+      "E\xff\xf1\r\x00"sv);
+  ASSERT_TRUE(caller.WaitFor("<More>", 10, menu));
+  const std::string forest = caller.Received().substr(menu);
+  // Only the client's own offers are answered, refused; then the echo and the forest.
+  EXPECT_TRUE(forest.starts_with("\xff\xfe\x1f\xff\xfe\x18" + Typed("E") + "\f\r\n"))
+      << Printable(forest);
+  EXPECT_EQ(forest.find("Valid Letter"), std::string::npos);
+
+  // 255 typed at <More> is echoed doubled; Enter as CR LF.
+  const size_t more = caller.Received().size();
+  caller.Send("\xff\xff\r\n"sv);
+  ASSERT_TRUE(caller.WaitFor("<More>", 10, more));
+  EXPECT_TRUE(caller.Received().substr(more).starts_with("\xff\xff\r\n"))
+      << Printable(caller.Received().substr(more));
+
+  // The caller goes: carrier lost, nothing saved.
+  owned.reset();
+  EXPECT_EQ(run.Wait(), 4);
+  EXPECT_EQ(node.Files(), before);
+}
+
+}  // namespace
+}  // namespace cw::test
