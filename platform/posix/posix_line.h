@@ -15,18 +15,10 @@
 
 #include "platform/platform.h"
 #include "platform/posix/device_lock.h"
+#include "platform/posix/line_name.h"
 #include "platform/telnet.h"
 
 namespace cw {
-
-// What a CHARMWRIGHT_COMn value names.
-struct LineName {
-  enum class Kind { kStdio, kDescriptor, kDevice };
-  Kind kind = Kind::kDevice;
-  bool telnet = false;
-  int fd = -1;       // kDescriptor
-  std::string path;  // kDevice
-};
 
 class PosixLine {
  public:
@@ -35,20 +27,8 @@ class PosixLine {
   PosixLine& operator=(const PosixLine&) = delete;
   ~PosixLine();
 
-  // CHARMWRIGHT_COMn, or /dev/ttyS<n-1> when that is unset.
-  static std::string DeviceFor(int comPort);
-  // Takes a COMn value apart; nullopt for one that cannot name a line ("fd:x",
-  // "telnet:/dev/ttyS0").
-  static std::optional<LineName> ParseLineName(std::string_view value);
-  // Whether any CHARMWRIGHT_COMn that is set puts the caller on standard input and output.
-  static bool StdioIsACallersLine();
-  // Whether descriptor `fd` is, or may become, the caller's line: the same file as any
-  // CHARMWRIGHT_COMn that is set (the same descriptor, terminal device or open file).
-  static bool IsAConfiguredLine(int fd);
-  // Whether two descriptors lead to the same line: the same descriptor, the same terminal
-  // device, or the same file, pipe or socket.
-  static bool SameFile(int fd, int other);
-
+  // Opens COMn as its setting names it (line_name.h). A device is locked and opened
+  // exclusively; a busy one is error 68. On a telnet line the offer is sent.
   void Open(int comPort, int64_t speed);
   // Ends input and output; the descriptor stays open for the modem registers.
   void Close();

@@ -116,10 +116,8 @@ PosixPlatform::PosixPlatform(PosixProgram program) : program_(program) {
   // The door's caller may be on standard input and output; then nothing of the local
   // screen may ever reach them, not even before the drop file has named the line.
   const bool door = program_ == PosixProgram::kDoor;
-  consoleOn_ =
-      ::isatty(STDOUT_FILENO) != 0 && !(door && PosixLine::IsAConfiguredLine(STDOUT_FILENO));
-  keyboardOn_ =
-      ::isatty(STDIN_FILENO) != 0 && !(door && PosixLine::IsAConfiguredLine(STDIN_FILENO));
+  consoleOn_ = ::isatty(STDOUT_FILENO) != 0 && !(door && IsAConfiguredLine(STDOUT_FILENO));
+  keyboardOn_ = ::isatty(STDIN_FILENO) != 0 && !(door && IsAConfiguredLine(STDIN_FILENO));
   int mode = 0;
   speakerOn_ = consoleOn_ && ::ioctl(STDOUT_FILENO, KDGETMODE, &mode) == 0;
   if (consoleOn_) consoleSize_ = QueryConsoleSize();
@@ -331,7 +329,7 @@ bool PosixPlatform::ReportsToSystemLog() {
   // A closed standard error loses the report; a descriptor 2 that the line took over
   // would hand it to the caller.
   if (::fcntl(STDERR_FILENO, F_GETFD) < 0) return true;
-  return line_.Is(STDERR_FILENO) || PosixLine::IsAConfiguredLine(STDERR_FILENO);
+  return line_.Is(STDERR_FILENO) || IsAConfiguredLine(STDERR_FILENO);
 }
 
 void PosixPlatform::Report(std::string_view text) {

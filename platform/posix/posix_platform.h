@@ -37,7 +37,7 @@ class PosixPlatform : public Platform {
   Wake WaitForInput(std::optional<double> timeout) override;
   bool HasKeyboard() override { return keyboardOn_; }
   std::string ReadKey() override;
-  std::string LineDeviceName(int comPort) override { return PosixLine::DeviceFor(comPort); }
+  std::string LineDeviceName(int comPort) override { return LineSettingFor(comPort); }
   void OpenLine(int comPort, int64_t speed) override;
   void CloseLine() override { line_.Close(); }
   bool LineByteWaiting() override { return line_.ByteWaiting(); }

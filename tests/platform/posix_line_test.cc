@@ -106,9 +106,9 @@ TEST(PosixLine, DevicesThatCannotBeALineFail) {
 
 TEST(PosixLine, TheDefaultDeviceIsTheMatchingTtyS) {
   ::unsetenv("CHARMWRIGHT_COM3");
-  EXPECT_EQ(PosixLine::DeviceFor(3), "/dev/ttyS2");
+  EXPECT_EQ(LineSettingFor(3), "/dev/ttyS2");
   ::setenv("CHARMWRIGHT_COM3", "stdio", 1);
-  EXPECT_EQ(PosixLine::DeviceFor(3), "stdio");
+  EXPECT_EQ(LineSettingFor(3), "stdio");
   ::unsetenv("CHARMWRIGHT_COM3");
 }
 
@@ -297,7 +297,7 @@ TEST(PosixLine, NamesAreTakenApartAsThePlatformSettingsSay) {
                {"telnet:fd:", false, LineName::Kind::kDevice, false, -1},
                {"fd:-1", false, LineName::Kind::kDevice, false, -1}};
   for (const Case& c : cases) {
-    const std::optional<LineName> name = PosixLine::ParseLineName(c.value);
+    const std::optional<LineName> name = ParseLineName(c.value);
     ASSERT_EQ(name.has_value(), c.valid) << c.value;
     if (!name) continue;
     EXPECT_EQ(name->kind, c.kind) << c.value;

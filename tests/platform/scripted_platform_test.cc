@@ -35,5 +35,24 @@ TEST(ScriptedPlatform, RecordsTheLineAndItsRegisters) {
   EXPECT_EQ(p.portLog(), (std::vector<std::string>{"open COM2 2400", "in 2FC", "out 2FC 0B"}));
 }
 
+TEST(ScriptedPlatform, ReportsAreRecordedALineEachEscapedAsTheRealOnesAre) {
+  ScriptedPlatform p;
+  p.Report("cwright1: first\ncwright1: \x1b[2J second");
+  EXPECT_EQ(p.reports(),
+            (std::vector<std::string>{"cwright1: first", "cwright1: \\x1b[2J second"}));
+}
+
+TEST(ScriptedPlatform, AWaitForTheModemLinesEndsAtTheNextChangeOrItsTimeout) {
+  ScriptedPlatform p;
+  p.OpenLine(1, 2400);
+  p.SetModemStatus(kStatusDcd | kStatusCts, 5);
+  p.WaitModemChange(2);
+  EXPECT_DOUBLE_EQ(p.Elapsed(), 2);
+  p.WaitModemChange(10);
+  EXPECT_DOUBLE_EQ(p.Elapsed(), 5);
+  p.WaitModemChange(10);
+  EXPECT_DOUBLE_EQ(p.Elapsed(), 15);
+}
+
 }  // namespace
 }  // namespace cw

@@ -1,0 +1,88 @@
+#include "platform/posix/line_name.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace cw {
+
+namespace {
+
+bool SameStat(const struct stat& a, const struct stat& b) {
+  if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+std::string LineSettingFor(int comPort) {
+  const std::string variable = "CHARMWRIGHT_COM" + std::to_string(comPort);
+  if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') {
+    return value;
+  }
+  return "/dev/ttyS" + std::to_string(comPort - 1);
+}
+
+std::optional<LineName> ParseLineName(std::string_view value) {
+  LineName name;
+  constexpr std::string_view kTelnet = "telnet:";
+  if (value.substr(0, kTelnet.size()) == kTelnet) {
+    name.telnet = true;
+    value.remove_prefix(kTelnet.size());
+  }
+  if (value == "stdio") {
+    name.kind = LineName::Kind::kStdio;
+  } else if (value.substr(0, 3) == "fd:") {
+    const std::string_view digits = value.substr(3);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+      return std::nullopt;
+    }
+    name.kind = LineName::Kind::kDescriptor;
+    name.fd = std::atoi(std::string(digits).c_str());
+  } else {
+    // A device is opened by the door itself; telnet is spoken only on lines handed over.
+    if (name.telnet || value.empty() || value.find('\0') != std::string_view::npos) {
+      return std::nullopt;
+    }
+    name.path = value;
+  }
+  return name;
+}
+
+bool SameFile(int fd, int other) {
+  if (fd < 0 || other < 0) return false;
+  if (fd == other) return true;
+  struct stat a, b;
+  if (::fstat(fd, &a) != 0 || ::fstat(other, &b) != 0) return false;
+  return SameStat(a, b);
+}
+
+bool IsAConfiguredLine(int fd) {
+  struct stat target;
+  if (::fstat(fd, &target) != 0) return false;
+  for (int port = 1; port <= 4; ++port) {
+    const std::string variable = "CHARMWRIGHT_COM" + std::to_string(port);
+    const char* value = std::getenv(variable.c_str());
+    if (value == nullptr || *value == '\0') continue;
+    const std::optional<LineName> name = ParseLineName(value);
+    if (!name) continue;
+    switch (name->kind) {
+      case LineName::Kind::kStdio:
+        if (SameFile(fd, STDIN_FILENO) || SameFile(fd, STDOUT_FILENO)) return true;
+        break;
+      case LineName::Kind::kDescriptor:
+        if (SameFile(fd, name->fd)) return true;
+        break;
+      case LineName::Kind::kDevice: {
+        struct stat device;
+        if (::stat(name->path.c_str(), &device) == 0 && SameStat(target, device)) return true;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace cw

@@ -1,0 +1,34 @@
+// What a CHARMWRIGHT_COMn value names, and whether a descriptor is such a line: the
+// platform settings of the caller's line, read in one place.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cw {
+
+struct LineName {
+  enum class Kind { kStdio, kDescriptor, kDevice };
+  Kind kind = Kind::kDevice;
+  bool telnet = false;
+  int fd = -1;       // kDescriptor
+  std::string path;  // kDevice
+};
+
+// CHARMWRIGHT_COMn, or /dev/ttyS<n-1> when that is unset.
+std::string LineSettingFor(int comPort);
+
+// Takes a COMn value apart: "stdio", "fd:N", either with "telnet:" in front, or a device
+// path. nullopt for one that cannot name a line ("fd:x", "telnet:/dev/ttyS0").
+std::optional<LineName> ParseLineName(std::string_view value);
+
+// Whether two descriptors lead to the same line: the same descriptor, the same terminal
+// device, or the same file, pipe or socket.
+bool SameFile(int fd, int other);
+
+// Whether descriptor `fd` is, or may become, the caller's line: the same file as any
+// CHARMWRIGHT_COMn that is set.
+bool IsAConfiguredLine(int fd);
+
+}  // namespace cw
