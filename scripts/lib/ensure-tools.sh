@@ -7,6 +7,8 @@ ensure_build_tools() {
   command -v ninja >/dev/null || missing+=(ninja-build)
   command -v g++ >/dev/null || missing+=(g++)
   command -v clang++ >/dev/null || missing+=(clang)
+  command -v clang-format >/dev/null || missing+=(clang-format)
+  command -v readelf >/dev/null || missing+=(binutils)
   dpkg -s libclang-rt-dev >/dev/null 2>&1 || ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 \
     || missing+=(libclang-rt-dev)
   [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
