@@ -2,13 +2,14 @@
 
 #include "door/hostdata/node_config.h"
 #include "platform/basic_text.h"
+#include "platform/node_config_name.h"
 #include "platform/runtime_error.h"
 #include "setup/setup_screen.h"
 
 namespace cw {
 
 std::string NodeConfigFileName(const SavedValues& values) {
-  return values.moduleDir + "IGM" + values.nodeNumber + ".DAT";
+  return InstallerConfigFileName(values.moduleDir, values.nodeNumber);
 }
 
 void SaveNodeConfig(SetupContext& ctx) {

@@ -1,6 +1,7 @@
 #include "door/terminal/command_line.h"
 
 #include "platform/basic_text.h"
+#include "platform/node_config_name.h"
 
 namespace cw {
 
@@ -33,7 +34,7 @@ CommandLineKind ParseCommandLine(TerminalState& s, std::string_view commandLine)
   if (L.empty()) return CommandLineKind::kInvalid;
   if (U == "LOCAL") {
     s.NodeNumber = 1;
-    s.ConfigFileName = "IGM1.DAT";
+    s.ConfigFileName = LocalConfigFileName();
     return CommandLineKind::kLocal;
   }
 
@@ -63,7 +64,7 @@ CommandLineKind ParseCommandLine(TerminalState& s, std::string_view commandLine)
     // two digits.
     const std::string number = L.substr(found + 2, 2);
     s.NodeNumber = static_cast<int16_t>(WholeNumberValue(number, -99, 99));
-    s.ConfigFileName = s.ModulePath + "\\IGM" + NumberText(s.NodeNumber) + ".DAT";
+    s.ConfigFileName = DoorConfigFileName(s.ModulePath, s.NodeNumber);
   }
   return CommandLineKind::kNode;
 }

@@ -8,6 +8,7 @@
 #include "door/hostdata/node_config.h"
 #include "door/hostdata/record_file.h"
 #include "platform/basic_text.h"
+#include "platform/node_config_name.h"
 #include "platform/runtime_error.h"
 #include "platform/text_file.h"
 #include "tools/cwhost/player_fields.h"
@@ -64,7 +65,8 @@ void CreateHost(PosixFileSystem& files, const HostSetup& setup, std::string& rep
 
   if (setup.writeConfig) {
     MakeDirectories(files, moduleDir);
-    const std::string name = moduleDir + "IGM" + node + ".DAT";
+    // The file cwsetup saves for a form with these values.
+    const std::string name = InstallerConfigFileName(moduleDir, node);
     WriteNodeConfig(files, name, hostDir, moduleDir, setup.irq);
     report += "wrote " + files.HostPath(name) + "\n";
   }
