@@ -12,6 +12,7 @@
 #include "door/terminal/port.h"
 #include "door/terminal/program_end.h"
 #include "door/terminal/terminal.h"
+#include "door/terminal/time_limit.h"
 #include "door/terminal/time_of_day.h"
 #include "platform/basic_text.h"
 #include "platform/dos_path.h"
@@ -127,9 +128,7 @@ void StartUpRead(Platform& platform, const char* what, Read&& read) {
   }
   SetUpPort(t, PortSettings{host.drop.comPort, host.drop.baudRate, host.drop.lockedBaudRate,
                             host.drop.ansiEnabled, host.drop.ansiRequested});
-  s.EndTime =
-      static_cast<int32_t>(RoundHalfEven(TimeOfDay(t) + 60.0 * (host.drop.minutesLeft - 1)));
-  s.EndTimeSet = true;
+  SetEndTime(t, host.drop.minutesLeft);
 
   // What the status bar shows.
   s.PlayerName = host.PlayerName;

@@ -7,6 +7,7 @@
 #include "door/terminal/program_end.h"
 #include "door/terminal/send_text.h"
 #include "door/terminal/status_line.h"
+#include "door/terminal/time_limit.h"
 #include "door/terminal/time_of_day.h"
 
 namespace cw {
@@ -47,14 +48,7 @@ void BoundTypeAhead(std::string& typeAhead) {
 // Blocks until a key or a caller byte may be there, or until the next moment the loop has
 // something to do: the minutes shown change, or the inactivity deadline passes.
 void WaitForSomething(Terminal& t) {
-  TerminalState& s = t.state;
-  const int32_t now = TimeOfDay(t);
-  // TimeOfDay counts whole seconds, so the minutes left drop at the first second past each
-  // minute boundary, and the deadline passes in the second after it.
-  const int32_t minutes = MinutesLeft(t);
-  const int32_t nextMinute = s.EndTime - 60 * minutes + 1;
-  const int32_t due = std::max(std::min(nextMinute, s.InputDeadline + 1), now + 1);
-  t.platform.WaitForInput(std::max(0.0, due - TimeOfDayExact(t)));
+  t.platform.WaitForInput(SecondsToNextWake(t));
 }
 
 void EndLine(Terminal& t) {

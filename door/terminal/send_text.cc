@@ -1,7 +1,7 @@
 #include "door/terminal/send_text.h"
 
 #include "door/terminal/port.h"
-#include "door/terminal/status_line.h"
+#include "door/terminal/time_limit.h"
 
 namespace cw {
 

@@ -1,8 +1,7 @@
 #include "door/terminal/status_line.h"
 
-#include "door/terminal/port.h"
 #include "door/terminal/send_text.h"
-#include "door/terminal/time_of_day.h"
+#include "door/terminal/time_limit.h"
 #include "platform/basic_text.h"
 
 namespace cw {
@@ -10,15 +9,6 @@ namespace cw {
 namespace {
 constexpr int kTimeColumn = 67;
 }  // namespace
-
-int32_t MinutesLeft(Terminal& t) {
-  const int32_t left = t.state.EndTime - TimeOfDay(t);
-  return left / 60 - (left % 60 < 0 ? 1 : 0);  // rounded down, also below 0
-}
-
-std::string MinutesLeftText(Terminal& t) {
-  return SignedNumberText(MinutesLeft(t));
-}
 
 int CentreColumn(size_t length) {
   const int column = (79 - static_cast<int>(length)) / 2;
@@ -84,33 +74,6 @@ void UpdateStatusLine(Terminal& t) {
   s.ShownMinutes = minutes;
   // Local text after an update, such as the echo of typed keys, shows in yellow.
   screen.SetColour(14, 0);
-}
-
-void TimeWarning(Terminal& t) {
-  TerminalState& s = t.state;
-  if (!s.EndTimeSet || TimeOfDay(t) <= s.EndTime - 180) return;
-  const int32_t minutes = MinutesLeft(t);
-  if (minutes == s.WarnedMinutes) return;
-  const std::string warning = "** You have" + SignedNumberText(minutes) + " minutes remaining! **";
-  t.platform.screen().WriteLine(warning);
-  s.WarnedMinutes = static_cast<int16_t>(minutes);
-  if (Remote(t)) {
-    WaitClearToSend(t);
-    SendToPort(t, warning + "\n");
-    WaitClearToSend(t);
-    SendToPort(t, "\a");
-  }
-  // CurrentText still holds the interrupted output: it is written again as a whole line.
-  SendText(t);
-}
-
-void CheckTimeLimit(Terminal& t) {
-  TerminalState& s = t.state;
-  if (!s.EndTimeSet || TimeOfDay(t) <= s.EndTime) return;
-  ColorBrightRed(t);
-  t.platform.screen().WriteLine("TIME LIMIT EXCEEDED!");
-  SendToPort(t, "TIME LIMIT EXCEEDED!\r");
-  EndKeepingModemLines(t, ExitRow::kTimeLimit);
 }
 
 }  // namespace cw

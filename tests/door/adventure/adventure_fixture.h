@@ -12,6 +12,7 @@
 #include "door/adventure/adventure.h"
 #include "door/hostdata/player_record.h"
 #include "door/terminal/status_line.h"
+#include "door/terminal/time_limit.h"
 #include "platform/basic_text.h"
 #include "tests/door/terminal/terminal_fixture.h"
 
