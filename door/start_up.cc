@@ -119,6 +119,8 @@ void StartUpRead(Platform& platform, const char* what, Read&& read) {
                          NumberText(host.drop.recordNumber - 1) + ")"};
   }
 
+  // No output depends on this seed: every draw (DrawAmount) seeds the generator again from
+  // the clock's seconds before it draws. It is kept as the start-up sequence has it.
   SeedRandom(adventure.state, TimeOfDayExact(t));
   s.ErrorTrapArmed = true;
 
@@ -183,7 +185,6 @@ DoorOutcome RunDoor(Platform& platform, std::string_view commandLine) {
   } catch (const StartUpFailure& failure) {
     return {ExitStatus(ExitRow::kStartUpFailure), failure.report};
   }
-  return {ExitStatus(ExitRow::kRunTimeError), "cwright1: the adventure ended without a way out"};
 }
 
 }  // namespace cw

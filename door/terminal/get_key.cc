@@ -70,7 +70,7 @@ void GetKey(Terminal& t) {
       s.CurrentText =
           std::string("No input in ") + kInactivityMinutes + " minutes!  Returning to BBS.";
       SendText(t);
-      CloseAllFiles(t);
+      CloseCallerLine(t);
       RaiseDtr(t);
       throw ProgramEnd{ExitRow::kInactivity};
     }

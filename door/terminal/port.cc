@@ -54,7 +54,7 @@ void CarrierLost(Terminal& t) {
   screen.SetColour(12, 0);
   screen.Locate(screen.CursorRow(), 25);
   screen.WriteLine("Carrier Dropped - Returning to ");
-  CloseAllFiles(t);
+  CloseCallerLine(t);
   RaiseDtr(t);
   t.platform.Sleep(1);
   throw ProgramEnd{ExitRow::kCarrierLost};
@@ -82,7 +82,7 @@ void RaiseDtr(Terminal& t) {
                      static_cast<uint8_t>(t.platform.PortIn(s.ModemControlPort) | kControlDtr));
 }
 
-void CloseAllFiles(Terminal& t) {
+void CloseCallerLine(Terminal& t) {
   t.platform.CloseLine();
 }
 
@@ -90,7 +90,7 @@ void EndKeepingModemLines(Terminal& t, ExitRow row, int errorNumber) {
   TerminalState& s = t.state;
   if (s.PortOpened) {
     const auto value = static_cast<uint8_t>(t.platform.PortIn(s.ModemControlPort) | kControlDtr);
-    CloseAllFiles(t);
+    CloseCallerLine(t);
     t.platform.PortOut(s.ModemControlPort, value);
   }
   throw ProgramEnd{row, errorNumber};

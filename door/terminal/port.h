@@ -39,8 +39,10 @@ void WaitClearToSend(Terminal& t);
 // Sets DTR in the modem control register, keeping its other bits; nothing without a port.
 void RaiseDtr(Terminal& t);
 
-// Closes every open file: the caller's line is the only one held open.
-void CloseAllFiles(Terminal& t);
+// The "close all files" of the ways out. Every other file of the door is opened and closed
+// inside its own access, so the caller's line is the only one open at a way out. Its modem
+// registers stay reachable, so DTR can still be written afterwards.
+void CloseCallerLine(Terminal& t);
 
 // The time-limit and run-time-error way out: the modem control register is read with DTR
 // set, the files closed, and that value written back, so that whatever lines the serial

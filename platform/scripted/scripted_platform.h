@@ -55,7 +55,9 @@ class ScriptedPlatform : public Platform {
   // The modem control register's value before the program touches it.
   void SetModemControl(uint8_t value) { modemControl_ = value; }
   uint8_t modemControl() const { return modemControl_; }
-  // One entry per event at the port: "open COM1 2400", "close", "in 3FE", "out 3FC 0B".
+  // One entry per event at the port: "open COM1 2400", "close", "in 3FC" (a read of the modem
+  // control register), "out 3FC 0B". Reads of the modem status register are not logged: every
+  // carrier check makes one.
   const std::vector<std::string>& portLog() const { return portLog_; }
 
   // --- Speaker and pauses ---
