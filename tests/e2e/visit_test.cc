@@ -141,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(CallerLines, E2eVisitOverLine, ::testing::ValuesIn(kVis
 TEST(E2eVisit, RitualAndCharmSpellOnceEachThenRefusedThenDeclined) {
   HostNode node({"--player", "name=`2Sir `0Bob,level=2,charm=10,strength=30,gold=500"});
   const PlayerRecord before = node.Player();
-  DoorVisit visit(node, {CallerLine::kCom1, kEvenSecond});
+  // No luck is drawn here, so the clock runs fast (the minutes shown are masked) and the pause
+  // before the host passes at once.
+  DoorVisit visit(node);
   ASSERT_TRUE(WalkToCottage(visit));
   visit.Type("G\r");
   ASSERT_TRUE(visit.Answer("]o. ", "Y"));
@@ -164,8 +166,8 @@ TEST(E2eVisit, RitualAndCharmSpellOnceEachThenRefusedThenDeclined) {
   const auto gold = NumberAfter(got, More() + Typed("") + kYellow);
   const auto charm = NumberAfter(got, "Your Charm increased to ");
   ASSERT_TRUE(gold && charm) << Printable(got);
-  const std::string menu = CottageMenu(kName, "29");
-  EXPECT_EQ(Printable(got),
+  const std::string menu = CottageMenu(kName, "#");
+  EXPECT_EQ(Printable(MaskMinutes(got)),
             Printable(Typed("E") + ForestWalk(false) + CottageArrival(false) + menu + Typed("G") +
                       RitualOffer(false, before.strength) + Typed("Y") +
                       RitualPerformed(false, static_cast<int>(*gold)) + menu + Typed("C") +

@@ -56,6 +56,9 @@ class CwsetupTest : public ::testing::Test {
     RunOptions options;
     options.env = {{"CHARMWRIGHT_DRIVE_C", dir.path()}};
     options.console = TerminalStart::kCooked;
+    // Ten times faster: the closing screen's 3-second pause and the notices' 2-second pauses
+    // pass in a tenth of the time. Waiting for a key has no deadline, so nothing else changes.
+    options.faketime = "+0 x10";
     return options;
   }
 
