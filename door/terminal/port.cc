@@ -1,5 +1,7 @@
 #include "door/terminal/port.h"
 
+#include <unistd.h>
+
 #include "door/terminal/send_text.h"
 #include "door/terminal/time_of_day.h"
 #include "platform/basic_text.h"
