@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "door/hostdata/drop_file.h"
 #include "door/terminal/port.h"
 #include "door/terminal/program_end.h"
 #include "door/terminal/send_text.h"

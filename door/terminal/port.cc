@@ -1,7 +1,5 @@
 #include "door/terminal/port.h"
 
-#include <unistd.h>
-
 #include "door/terminal/send_text.h"
 #include "door/terminal/time_of_day.h"
 #include "platform/basic_text.h"

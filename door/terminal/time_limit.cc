@@ -15,8 +15,7 @@ void SetEndTime(Terminal& t, int32_t minutesLeft) {
   s.EndTimeSet = true;
 }
 
-int32_t   MinutesLeft(Terminal& t)
-{
+int32_t MinutesLeft(Terminal& t) {
   const int32_t left = t.state.EndTime - TimeOfDay(t);
   return left / 60 - (left % 60 < 0 ? 1 : 0);  // rounded down, also below 0
 }
