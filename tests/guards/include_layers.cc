@@ -71,7 +71,9 @@ const std::vector<Rule>& Rules() {
        false},
       {"setup", {"platform", "setup"}, {"door/hostdata/node_config.h"}, false},
       {"setup/main.cc", {"platform", "platform/posix", "setup"}, {}, false},
-      {"tools", {"platform", "platform/posix", "door/hostdata", "tools"}, {}, true},
+      // The host stand-in reads and writes what the door and the installer share with the
+      // host: the host data, and the installer's entries in the host's files.
+      {"tools", {"platform", "platform/posix", "door/hostdata", "setup", "tools"}, {}, true},
   };
   return rules;
 }

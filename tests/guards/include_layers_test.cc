@@ -60,7 +60,10 @@ TEST(IncludeLayers, ArrowsAgainstTheLayersAreRefused) {
       {"setup/main.cc", Quoted("platform/posix/posix_platform.h"), true},
       {"setup/setup_form.cc", Quoted("platform/posix/posix_platform.h"), false},
       {"tools/cwhost/host_setup.cc", Quoted("door/hostdata/drop_file.h"), true},
+      {"tools/cwhost/host_setup.cc", Quoted("setup/install_module.h"), true},
       {"tools/cwhost/host_setup.cc", Quoted("door/adventure/adventure.h"), false},
+      {"tools/cwhost/host_setup.cc", Quoted("door/terminal/terminal.h"), false},
+      {"tools/cwhost/host_setup.cc", Quoted("setup/main.cc"), false},
       // Nothing of the product reaches into the tests.
       {"door/start_up.cc", Quoted("tests/support/temp_dir.h"), false},
       // System headers only in the real platform and the tools; tests may use anything.
