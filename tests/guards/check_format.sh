@@ -7,8 +7,17 @@ command -v clang-format >/dev/null || { echo "clang-format is not installed" >&2
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   list() { git ls-files --cached --others --exclude-standard -z -- '*.h' '*.hpp' '*.c' '*.cc' '*.cpp'; }
 else
-  list() { find . -path ./build -prune -o -name '.*' -prune -o \
-    \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \) -print0; }
+  # Outside a git checkout: every such file but those of build trees and hidden directories.
+  list() {
+    find . -mindepth 1 \( -name '.*' -o -path ./build -o -path './build-*' \) -prune -o \
+      -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \) \
+      -print0
+  }
+fi
+count=$(list | tr -cd '\0' | wc -c)
+if [ "$count" -eq 0 ]; then
+  echo "no C or C++ files found in $(pwd)" >&2
+  exit 1
 fi
 if ! output=$(list | xargs -0 -r -n 20 -P "$(nproc 2>/dev/null || echo 2)" \
     clang-format --dry-run -Werror 2>&1); then
@@ -16,3 +25,4 @@ if ! output=$(list | xargs -0 -r -n 20 -P "$(nproc 2>/dev/null || echo 2)" \
   echo "clang-format -i the files above (clang-format $(clang-format --version | grep -o '[0-9][0-9.]*' | head -1))" >&2
   exit 1
 fi
+echo "$count files as clang-format leaves them"
