@@ -263,7 +263,7 @@ std::string IncludeViolation(const std::string& file, const IncludeLine& include
   return std::string(area) + " may include only from " + Joined(rule);
 }
 
-TreeCheck CheckTree(const std::string& sourceDir, const std::string& binaryDir) {
+TreeCheck CheckTree(const std::string& sourceDir, const std::vector<std::string>& generatedDirs) {
   TreeCheck check;
   const fs::path top(sourceDir);
   std::vector<fs::path> files;
@@ -285,8 +285,11 @@ TreeCheck CheckTree(const std::string& sourceDir, const std::string& binaryDir) 
     for (const IncludeLine& include : ReadIncludes(ReadWhole(path))) {
       const bool inTree =
           !include.angled && !include.name.empty() && fs::is_regular_file(top / include.name);
-      const bool generated = !include.angled && !include.name.empty() &&
-                             fs::is_regular_file(fs::path(binaryDir) / include.name);
+      const bool generated =
+          !include.angled && !include.name.empty() &&
+          std::any_of(generatedDirs.begin(), generatedDirs.end(), [&](const std::string& dir) {
+            return fs::is_regular_file(fs::path(dir) / include.name);
+          });
       const std::string why = IncludeViolation(file, include, inTree, generated);
       if (why.empty()) continue;
       const char open = include.angled ? '<' : '"';

@@ -32,8 +32,9 @@ struct TreeCheck {
 };
 
 // Reads every source file of the tree at `sourceDir` (build trees and hidden directories
-// left out); headers the build generates are looked for in `binaryDir`.
-TreeCheck CheckTree(const std::string& sourceDir, const std::string& binaryDir);
+// left out); headers the build generates are looked for in `generatedDirs`, the build's
+// include directories for them.
+TreeCheck CheckTree(const std::string& sourceDir, const std::vector<std::string>& generatedDirs);
 
 // Whether `name` is a header of the C++ standard library ("string", "cstdio").
 bool IsStandardHeader(std::string_view name);

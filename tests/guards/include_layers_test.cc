@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,11 @@ IncludeLine Angled(const std::string& name) {
 }
 
 TEST(IncludeLayers, TheTreeKeepsItsLayers) {
-  const TreeCheck check = CheckTree(CW_SOURCE_DIR, CW_BINARY_DIR);
+  std::vector<std::string> generated;
+  std::stringstream dirs(CW_GENERATED_DIRS);
+  for (std::string dir; std::getline(dirs, dir, '|');) generated.push_back(dir);
+  const TreeCheck check = CheckTree(CW_SOURCE_DIR, generated);
+
   // The reading reached every layer.
   for (const char* file :
        {"platform/posix/posix_line.cc", "door/terminal/get_key.cc", "door/hostdata/drop_file.h",
@@ -93,7 +98,8 @@ TEST(IncludeLayers, IncludesNameTheirPathFromTheTopOfTheTree) {
   EXPECT_NE(IncludeViolation("tests/e2e/visit_test.cc", Quoted("door_session.h"), false, false),
             "");
   // A header the build generates is found in the build tree.
-  EXPECT_EQ(IncludeViolation("platform/screen.cc", Quoted("cw_version.h"), false, true), "");
+  EXPECT_EQ(IncludeViolation("platform/screen.cc", Quoted("charmwright_version.h"), false, true),
+            "");
 }
 
 TEST(IncludeLayers, ReadsEveryFormOfAnIncludeLine) {
