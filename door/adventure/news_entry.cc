@@ -19,8 +19,8 @@ std::string NewsName(std::string_view name) {
 
 std::string NewsEntryText(std::string_view playerName) {
   // The name is shown without its own colour codes, so it always comes out in host colour 0.
-  const std::string visited = std::string(21, ' ') + "`0" + NewsName(playerName) +
-                              " `2entered `3" + kProductName + " `2today.";
+  const std::string visited = std::string(21, ' ') + "`0" + NewsName(playerName) + " `2entered `3" +
+                              kProductName + " `2today.";
   const std::string divider = std::string(32, ' ') + "`2-`0=`2-`0=`2-`0=`2-";
   return visited + "\r\n" + divider + "\r\n";
 }
