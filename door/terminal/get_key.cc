@@ -1,7 +1,6 @@
 #include "door/terminal/get_key.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "door/terminal/port.h"
 #include "door/terminal/program_end.h"

@@ -1,7 +1,9 @@
 #include "platform/posix/device_lock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +33,30 @@ pid_t OwnerOf(const std::string& lockPath) {
 
 bool Running(pid_t pid) {
   return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Whether a running process that a lock file names really has the device open. Process
+// numbers are used again, so a lock left by a door that was killed can name some other
+// process later. Where its descriptors cannot be looked at (another user's process), it is
+// taken to hold the device.
+bool HoldsDevice(pid_t pid, const std::string& device) {
+  struct stat wanted;
+  if (::stat(device.c_str(), &wanted) != 0 || !S_ISCHR(wanted.st_mode)) return true;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = ::opendir(fds.c_str());
+  if (dir == nullptr) return true;
+  bool holds = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    struct stat st;
+    const std::string fd = fds + "/" + entry->d_name;
+    if (::stat(fd.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == wanted.st_rdev) {
+      holds = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return holds;
 }
 
 // Creates the lock file, never through a planted link and never over another's lock.
@@ -77,12 +103,12 @@ std::string DeviceLock::Acquire(const std::string& devicePath) {
     }
     if (err != EEXIST) return "";  // a directory that takes no lock: go without one
     const pid_t owner = OwnerOf(lockPath);
-    if (owner == 0 || owner == ::getpid() || Running(owner)) {
+    if (owner == 0 || owner == ::getpid() || (Running(owner) && HoldsDevice(owner, device))) {
       return owner > 0
                  ? "in use by process " + std::to_string(owner) + " (lock file " + lockPath + ")"
                  : "in use (lock file " + lockPath + ")";
     }
-    ::unlink(lockPath.c_str());  // stale: its owner is gone
+    ::unlink(lockPath.c_str());  // stale: its owner is gone, or no longer has the device
   }
   return "in use (lock file " + lockPath + ")";
 }

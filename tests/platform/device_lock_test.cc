@@ -1,12 +1,14 @@
 #include "platform/posix/device_lock.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "tests/support/pty.h"
 #include "tests/support/temp_dir.h"
 
 namespace cw {
@@ -75,6 +77,46 @@ TEST_F(DeviceLockTest, AStaleLockIsTakenOver) {
   DeviceLock lock;
   EXPECT_EQ(lock.Acquire(device_), "");
   EXPECT_EQ(test::ReadHostFile(lockFile_), HdbLock(::getpid()));
+}
+
+// Process numbers come round again: a lock left by a door that was killed may name a
+// process that lives but has nothing to do with the device.
+TEST_F(DeviceLockTest, ALockOfARunningProcessCountsOnlyWhileItHasTheDeviceOpen) {
+  for (const bool holdsDevice : {false, true}) {
+    test::Pty pty;
+    lockFile_ =
+        std::string(DeviceLock::kDirectory) + "/" + DeviceLock::LockNameFor(pty.slavePath());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t owner = ::fork();
+    if (owner == 0) {
+      ::close(pty.master());
+      if (!holdsDevice) ::close(pty.slave());
+      ::close(ready[0]);
+      ::close(ready[1]);  // tells the test that the descriptors are as they should be
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 0);
+    ::close(ready[0]);
+    test::WriteHostFile(lockFile_, HdbLock(owner));
+
+    DeviceLock lock;
+    const std::string busy = lock.Acquire(pty.slavePath());
+    ::kill(owner, SIGKILL);
+    int status;
+    ::waitpid(owner, &status, 0);
+    if (holdsDevice) {
+      EXPECT_NE(busy.find("in use by process " + std::to_string(owner)), std::string::npos) << busy;
+    } else {
+      EXPECT_EQ(busy, "");
+      EXPECT_EQ(test::ReadHostFile(lockFile_), HdbLock(::getpid()));
+    }
+    lock.Release();
+    ::unlink(lockFile_.c_str());
+  }
 }
 
 TEST_F(DeviceLockTest, ALockThatNamesNoProcessOrIsALinkIsNeverTakenOver) {
