@@ -1,6 +1,8 @@
 // cwhost: stands in for the host game on a Linux machine. It makes the files a node's host
 // leaves for the door (PLAYER.DAT, INFO.<node>) and the node configuration the installer
-// writes (IGM<node>.DAT), and shows the records of a player file field by field.
+// writes (IGM<node>.DAT), shows the records of a player file field by field, starts the
+// module registered in the host's module list as a native host would, and links the
+// registered program name to the installed door for boards that look it up.
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -11,7 +13,11 @@
 
 #include "charmwright_version.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/runtime_error.h"
+#include "tools/cwhost/child_program.h"
 #include "tools/cwhost/host_setup.h"
+#include "tools/cwhost/host_start.h"
+#include "tools/cwhost/link_program.h"
 #include "tools/cwhost/player_fields.h"
 #include "tools/cwhost/usage_error.h"
 
@@ -21,6 +27,11 @@ namespace {
 constexpr char kUsage[] = R"(Usage:
   cwhost create [OPTION...]       make a node's host directory
   cwhost show FILE [RECORD]       show the records of a player file, or only RECORD (from 1)
+  cwhost start NODE [--module N] [--host DIR]
+                                  run the module registered in DIR's 3RDPARTY.DAT for a
+                                  caller on NODE, as a native host does
+  cwhost link-program [DIR] [--force]
+                                  make DIR\CWRIGHT1.EXE a link to the installed door
   cwhost --help                   this text
   cwhost --version                the version of the programs
 
@@ -62,8 +73,22 @@ names the show command prints (any letter case; numbers in decimal, texts as typ
 Defaults: name "Test Player", level 1, hitPoints 20 of 20, weapon Stick, armour Coat,
 forestFights 15, humanFights 3, gold 500, defense 1, strength 10, charm 1, all else 0.
 
+start reads the entry whose command line holds CWRIGHT1 (or entry N, from 1; entries are
+two lines each) of DIR's 3RDPARTY.DAT (DIR is C:\LORD\ unless given), puts NODE in place of
+every "*", and runs the program the line names (resolved like every path; a CWRIGHT1.EXE
+that is not there is the cwright1 installed beside cwhost) with the line's arguments, on the
+caller's line, in the environment and the directory as they are. Then it reports the exit
+status and what changed in the caller's record and in INFO.<NODE>: on standard output, or,
+when a CHARMWRIGHT_COMn says stdio or telnet:stdio, on standard error, or in the system log
+when standard error is the caller's line too.
+
+link-program puts CWRIGHT1.EXE into the module directory DIR (C:\LORD\IGM\ unless given):
+a symbolic link to the cwright1 installed beside cwhost. An existing CWRIGHT1.EXE that is
+not such a link is kept unless --force is given.
+
 Exit status: 0 done, 1 a file could not be read or written, 2 a command line or
-description that cannot be used.
+description that cannot be used. start ends with the module's own status; with 125 when
+it could not start the module, 126 when the program cannot run, 127 when it is missing.
 
 Example:
   CHARMWRIGHT_DRIVE_C=/srv/bbs cwhost create --node 1 --com 1 --baud 2400 --minutes 30 \
@@ -193,6 +218,59 @@ int Show(PosixFileSystem& files, Options& options) {
   return 0;
 }
 
+int Start(PosixFileSystem& files, Options& options) {
+  // Everything start says goes to the report, which never reaches a caller on standard
+  // output, its own command-line mistakes included.
+  StartReport report;
+  StartOptions start;
+  std::vector<std::string> operands;
+  try {
+    while (options.Next()) {
+      const std::string option = options.Take();
+      if (option == "--module") {
+        start.module = static_cast<int>(ParseInteger(option, options.Value(option), 1, 32767));
+      } else if (option == "--host") {
+        start.hostDir = options.Value(option);
+      } else if (option.rfind("--", 0) == 0) {
+        throw UsageError("unknown option '" + option + "' of start (cwhost --help lists them)");
+      } else {
+        operands.push_back(option);
+      }
+    }
+    if (operands.size() != 1) throw UsageError("start takes NODE [--module N] [--host DIR]");
+    start.node = static_cast<int16_t>(ParseInteger("NODE", operands[0], 0, 99));
+  } catch (const UsageError& e) {
+    report.Line(e.what());
+    return kStartFailed;
+  }
+  return StartModule(files, start, report);
+}
+
+int LinkProgramCommand(PosixFileSystem& files, Options& options) {
+  std::vector<std::string> operands;
+  bool replace = false;
+  while (options.Next()) {
+    const std::string option = options.Take();
+    if (option == "--force") {
+      replace = true;
+    } else if (option.rfind("--", 0) == 0) {
+      throw UsageError("unknown option '" + option + "' of link-program");
+    } else {
+      operands.push_back(option);
+    }
+  }
+  if (operands.size() > 1) throw UsageError("link-program takes [DIR] [--force]");
+  const std::string dir = operands.empty() ? "C:\\LORD\\IGM\\" : operands[0];
+  std::string door;
+  try {
+    door = ProgramBesideThisOne("cwright1");
+  } catch (const ChildProgramError& e) {
+    throw UsageError(e.what());
+  }
+  std::printf("%s\n", LinkProgram(files, dir, door, replace).c_str());
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   if (argc < 2) throw UsageError("no command (cwhost --help tells them)");
   const std::string command = argv[1];
@@ -208,6 +286,8 @@ int Run(int argc, char** argv) {
   Options options(argc, argv, 2);
   if (command == "create") return Create(files, options);
   if (command == "show") return Show(files, options);
+  if (command == "start") return Start(files, options);
+  if (command == "link-program") return LinkProgramCommand(files, options);
   throw UsageError("unknown command '" + command + "' (cwhost --help tells them)");
 }
 
@@ -220,7 +300,14 @@ int main(int argc, char** argv) {
   } catch (const cw::UsageError& e) {
     std::fprintf(stderr, "cwhost: %s\n", e.what());
     return 2;
-  } catch (const std::exception& e) {  // RuntimeError and whatever else stops the work
+  } catch (const cw::RuntimeError& e) {
+    std::string where;
+    if (!e.hostPath().empty()) where = e.hostPath();
+    if (!e.reason().empty()) where += (where.empty() ? "" : ": ") + e.reason();
+    std::fprintf(stderr, "cwhost: %s%s\n", e.what(),
+                 where.empty() ? "" : (" (" + where + ")").c_str());
+    return 1;
+  } catch (const std::exception& e) {  // whatever else stops the work
     std::fprintf(stderr, "cwhost: %s\n", e.what());
     return 1;
   }

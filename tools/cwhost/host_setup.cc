@@ -1,6 +1,7 @@
 #include "tools/cwhost/host_setup.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "door/hostdata/node_config.h"
 #include "door/hostdata/record_file.h"
 #include "platform/basic_text.h"
+#include "platform/dos_path.h"
 #include "platform/node_config_name.h"
 #include "platform/runtime_error.h"
 #include "platform/text_file.h"
@@ -35,6 +37,34 @@ std::string ConfigDirectory(const std::string& option, const std::string& dir) {
   return value;
 }
 
+// A path on drive X: needs the directory that CHARMWRIGHT_DRIVE_X names, which is made (with
+// its parents) when missing. An unassigned drive stands for /, where cwhost does not make
+// directories of its own accord: the sysop is told which variable to set instead.
+void MakeDriveDirectory(PosixFileSystem& files, const std::string& dosDir) {
+  if (dosDir.size() < 2 || dosDir[1] != ':') return;
+  const char drive = UpperCaseChar(dosDir[0]);
+  const std::string variable = DriveVariable(drive);
+  const char* assigned = std::getenv(variable.c_str());
+  if (assigned == nullptr) {
+    // The first directory on the drive ("C:\LORD" of "C:\LORD\IGM\") must be there already.
+    size_t start = 2;
+    while (start < dosDir.size() && IsSeparator(dosDir[start])) ++start;
+    size_t end = start;
+    while (end < dosDir.size() && !IsSeparator(dosDir[end])) ++end;
+    const std::string first = dosDir.substr(0, end);
+    if (end == start || files.FileExists(first)) return;
+    throw UsageError(first + " would be " + files.HostPath(first) + ", which does not exist: set " +
+                     variable + " to the directory that stands for drive " + dosDir.substr(0, 2) +
+                     " (cwhost makes it), or make " + files.HostPath(first) + " yourself");
+  }
+  std::error_code error;
+  std::filesystem::create_directories(assigned, error);
+  if (error) {
+    throw RuntimeError(ErrorNumberForErrno(error.value(), true),
+                       variable + "=" + assigned + " (" + error.message() + ")");
+  }
+}
+
 }  // namespace
 
 std::map<int, std::string> DefaultDropLines() {
@@ -43,6 +73,7 @@ std::map<int, std::string> DefaultDropLines() {
 }
 
 void MakeDirectories(PosixFileSystem& files, const std::string& dosDir) {
+  MakeDriveDirectory(files, dosDir);
   // Every prefix that ends before a separator, from the shortest: "C:\LORD", "C:\LORD\IGM".
   for (size_t i = 1; i <= dosDir.size(); ++i) {
     if (i < dosDir.size() && !IsSeparator(dosDir[i])) continue;

@@ -49,49 +49,81 @@ struct Setter {
   void Byte(const char* name, size_t, uint8_t& field) { Set(name, field); }
 };
 
-// A text as a terminal can show it: code page 437 as UTF-8, control bytes, backslashes and
-// quotes escaped, so that nothing in a record reaches the terminal as a control sequence.
-std::string Quoted(std::string_view text) {
-  std::string shown = "\"";
+}  // namespace
+
+namespace {
+
+// Code page 437 as UTF-8 and control bytes as \xNN; with `quoting`, backslashes and double
+// quotes escaped too.
+std::string Shown(std::string_view text, bool quoting) {
+  std::string shown;
   for (const char c : text) {
     const auto byte = static_cast<uint8_t>(c);
     if (byte < 0x20 || byte == 0x7F) {
       char escape[5];
       std::snprintf(escape, sizeof escape, "\\x%02X", byte);
       shown += escape;
-    } else if (c == '\\' || c == '"') {
+    } else if (quoting && (c == '\\' || c == '"')) {
       shown += '\\';
       shown += c;
     } else {
       shown += Utf8ForCp437(byte);
     }
   }
-  return shown + "\"";
+  return shown;
 }
 
-struct Shower {
-  std::string& out;
+}  // namespace
 
-  void Line(size_t offset, const char* name, const std::string& value) {
-    char head[32];
-    std::snprintf(head, sizeof head, "%5zu  %-14s ", offset, name);
-    out += head + value + "\n";
-  }
+std::string QuotedText(std::string_view text) {
+  return "\"" + Shown(text, true) + "\"";
+}
+
+std::string ShownText(std::string_view text) {
+  return Shown(text, false);
+}
+
+namespace {
+
+// Every field of a record as cwhost shows it: its offset, its name and its value as text.
+struct FieldText {
+  size_t offset;
+  const char* name;
+  std::string value;
+};
+
+struct Shower {
+  std::vector<FieldText>& fields;
+
   void Text(const char* name, size_t offset, size_t, const std::string& text) {
-    std::string value = Quoted(TrimRight(text));
-    if (std::string_view(name) == "name") value += "  shown as " + Quoted(DerivePlayerName(text));
-    Line(offset, name, value);
+    std::string value = QuotedText(TrimRight(text));
+    if (std::string_view(name) == "name")
+      value += "  shown as " + QuotedText(DerivePlayerName(text));
+    fields.push_back({offset, name, std::move(value)});
   }
   void Int16(const char* name, size_t offset, int16_t value) {
-    Line(offset, name, NumberText(value));
+    fields.push_back({offset, name, NumberText(value)});
   }
   void Int32(const char* name, size_t offset, int32_t value) {
-    Line(offset, name, NumberText(value));
+    fields.push_back({offset, name, NumberText(value)});
   }
   void Byte(const char* name, size_t offset, uint8_t value) {
-    Line(offset, name, NumberText(value));
+    fields.push_back({offset, name, NumberText(value)});
   }
 };
+
+std::vector<FieldText> FieldTexts(const PlayerRecord& record) {
+  std::vector<FieldText> fields;
+  VisitPlayerFields(record, Shower{fields});
+  return fields;
+}
+
+// The start of a field's line: offset and name in columns.
+std::string FieldHead(const FieldText& field) {
+  char head[32];
+  std::snprintf(head, sizeof head, "%5zu  %-14s ", field.offset, field.name);
+  return head;
+}
 
 std::pair<std::string_view, std::string_view> SplitField(std::string_view field) {
   const size_t equals = field.find('=');
@@ -175,8 +207,19 @@ std::vector<PlayerRecord> ParsePlayerFile(std::string_view content) {
 
 std::string ShowPlayerFields(const PlayerRecord& record) {
   std::string out;
-  VisitPlayerFields(record, Shower{out});
+  for (const FieldText& field : FieldTexts(record)) out += FieldHead(field) + field.value + "\n";
   return out;
+}
+
+std::vector<std::string> ShowChangedFields(const PlayerRecord& before, const PlayerRecord& after) {
+  const std::vector<FieldText> old = FieldTexts(before);
+  const std::vector<FieldText> now = FieldTexts(after);
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < old.size() && i < now.size(); ++i) {
+    if (old[i].value != now[i].value)
+      lines.push_back(FieldHead(now[i]) + old[i].value + " -> " + now[i].value);
+  }
+  return lines;
 }
 
 }  // namespace cw

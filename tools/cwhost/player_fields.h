@@ -31,4 +31,17 @@ std::vector<PlayerRecord> ParsePlayerFile(std::string_view content);
 // Every field of `record`, one a line: offset, name and value.
 std::string ShowPlayerFields(const PlayerRecord& record);
 
+// The fields whose values differ, one line each as ShowPlayerFields shows them, with the old
+// value and the new: "  121  charm          1 -> 3".
+std::vector<std::string> ShowChangedFields(const PlayerRecord& before, const PlayerRecord& after);
+
+// A text as a terminal can show it: in double quotes, code page 437 as UTF-8, control bytes
+// as \xNN, backslashes and quotes escaped, so that nothing from a file reaches the terminal as
+// a control sequence.
+std::string QuotedText(std::string_view text);
+
+// The same without the quotes and with backslashes as they are, for DOS paths and command
+// lines in reports: only control bytes are escaped.
+std::string ShownText(std::string_view text);
+
 }  // namespace cw
