@@ -24,3 +24,27 @@ ensure_build_tools() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
   fi
 }
+
+# What packaging, the pictures and the board-recipe tests need besides the build tools:
+# dpkg-shlibdeps and file for CPack's dependency list, man and groff to check the manual
+# pages, ansilove to render what the door sends as pictures, tmux as a real 80x25 terminal,
+# and a real telnet client.
+ensure_package_tools() {
+  local missing=()
+  command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+  command -v file >/dev/null || missing+=(file)
+  command -v gzip >/dev/null || missing+=(gzip)
+  command -v man >/dev/null || missing+=(man-db)
+  command -v groff >/dev/null || missing+=(groff-base)
+  command -v ansilove >/dev/null || missing+=(ansilove)
+  command -v tmux >/dev/null || missing+=(tmux)
+  command -v iconv >/dev/null || missing+=(libc-bin)
+  command -v telnet >/dev/null || missing+=(inetutils-telnet)
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  fi
+}
