@@ -301,11 +301,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cwhost: %s\n", e.what());
     return 2;
   } catch (const cw::RuntimeError& e) {
-    std::string where;
-    if (!e.hostPath().empty()) where = e.hostPath();
-    if (!e.reason().empty()) where += (where.empty() ? "" : ": ") + e.reason();
-    std::fprintf(stderr, "cwhost: %s%s\n", e.what(),
-                 where.empty() ? "" : (" (" + where + ")").c_str());
+    // Where the file lies on this machine and the system's words, when the failure has them.
+    std::string text = std::string("cwhost: ") + e.what();
+    if (!e.hostPath().empty() || !e.reason().empty()) {
+      text += " (" + e.hostPath() + (e.hostPath().empty() || e.reason().empty() ? "" : ": ") +
+              e.reason() + ")";
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
     return 1;
   } catch (const std::exception& e) {  // whatever else stops the work
     std::fprintf(stderr, "cwhost: %s\n", e.what());
