@@ -118,7 +118,12 @@ TEST(CwhostStart, RunsTheEntryAskedForWithTheNodeForEveryStarInItsOwnDirectoryAn
   WriteHostFile(node.Host("3RDPARTY.DAT"),
                 "C:\\LORD\\BIN\\PROBE.SH  /N*\tNODE*X last*\r\n`2Probe\r\n" + kDoorLine);
 
-  RunOptions options = StartOptions(node, {"7", "--module", "1"}, LineOn::kStdio);
+  // The host directory as a Linux path longer than the node configuration's field, without
+  // its final separator.
+  const std::string longHost = node.root() + "/a-host-directory-longer-than-the-field";
+  ASSERT_EQ(::symlink(node.Host("").c_str(), longHost.c_str()), 0);
+  RunOptions options =
+      StartOptions(node, {"7", "--module", "1", "--host", longHost}, LineOn::kStdio);
   options.env["CW_PROBE"] = "kept as it was";
   ProgramRun start(BuiltProgram("cwhost"), options);
   EXPECT_EQ(start.Wait(30), 3);  // the module's own status
@@ -126,9 +131,9 @@ TEST(CwhostStart, RunsTheEntryAskedForWithTheNodeForEveryStarInItsOwnDirectoryAn
       ReadHostFile(node.root() + "/probe.txt"),
       node.Host("BIN/probe.sh") + "\n/N7\nNODE7X\nlast7\n" + node.root() + "\nkept as it was\n");
   const std::string report = start.errorOutput();
-  EXPECT_TRUE(Holds(report, "cwhost: node 7: entry 1 of C:\\LORD\\3RDPARTY.DAT"));
+  EXPECT_TRUE(Holds(report, "cwhost: node 7: entry 1 of " + longHost + "\\3RDPARTY.DAT"));
   EXPECT_TRUE(Holds(report, "cwhost: " + node.Host("BIN/probe.sh") + " ended with status 3\n"));
-  EXPECT_TRUE(Holds(report, "cwhost: C:\\LORD\\INFO.7 names no player record\n"));
+  EXPECT_TRUE(Holds(report, "cwhost: " + longHost + "\\INFO.7 names no player record\n"));
   EXPECT_EQ(start.lineOutput(), "");  // the caller is on standard output: none of the report
 }
 

@@ -70,9 +70,13 @@ std::string EndText(const std::string& program, int status, bool door) {
 }  // namespace
 
 int StartModule(PosixFileSystem& files, const StartOptions& options, StartReport& report) {
+  // The host directory as given, not cut to the node configuration's field: the files' names
+  // are built from it as the door builds them from that field.
   NodeConfig config;
-  config.hostDir = NormaliseConfigDir(options.hostDir);
-  const std::string listName = TrimRight(config.hostDir) + kModuleListName;
+  config.hostDir = TrimRight(options.hostDir);
+  if (config.hostDir.empty() || (config.hostDir.back() != '\\' && config.hostDir.back() != '/'))
+    config.hostDir += '\\';
+  const std::string listName = config.hostDir + kModuleListName;
 
   ModuleCommand command;
   std::string program;
