@@ -187,7 +187,8 @@ TEST(CwhostStart, SaysWhyItCouldNotStartAndEndsWithItsOwnStatus) {
        "",
        {"1"},
        125,
-       "cannot read C:\\LORD\\3RDPARTY.DAT (<root>/LORD/3RDPARTY.DAT): File not found (error 53)"},
+       "cannot read \"C:\\LORD\\3RDPARTY.DAT\" (<root>/LORD/3RDPARTY.DAT): File not found (error "
+       "53): No such file or directory"},
       {"NoCharmwrightEntry",
        "C:\\LORD\\OTHER.EXE /N*\r\nOther\r\n",
        {"1"},
@@ -203,6 +204,19 @@ TEST(CwhostStart, SaysWhyItCouldNotStartAndEndsWithItsOwnStatus) {
        {"1", "--module=1"},
        127,
        "cannot run C:\\LORD\\NONE.EXE (<root>/LORD/NONE.EXE): it does not exist"},
+      // What the file holds reaches the report with its control bytes escaped.
+      {"EscapedProgram",
+       "C:\\LORD\\NO\x1b[2JNE.EXE /N*\r\nNone\r\n",
+       {"1", "--module=1"},
+       127,
+       "cannot run C:\\LORD\\NO\\x1b[2JNE.EXE (<root>/LORD/NO\\x1b[2JNE.EXE): it does not exist"},
+      {"LongerThanALineIsHeld",
+       "C:\\LORD\\IGM\\CWRIGHT1.EXE /CPC:\\LORD\\IGM /N* " + std::string(5000, 'x') +
+           "\r\nLong\r\n",
+       {"1"},
+       125,
+       "cannot run entry 1 of C:\\LORD\\3RDPARTY.DAT (<root>/LORD/3RDPARTY.DAT): its command line "
+       "is longer than 4096 bytes"},
       {"NotExecutable",
        "C:\\LORD\\IGM\\IGM1.DAT\r\nData\r\n",
        {"1", "--module", "1"},

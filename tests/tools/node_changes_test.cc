@@ -75,7 +75,7 @@ TEST_F(NodeChangesTest, SaysUnchangedGoneAndNewAndEscapesWhatTheFilesHold) {
   EXPECT_EQ(DescribeChanges(before, escaped).back(), "  line 5  \"30\" -> \"\\x1B[2J\"");
 
   PutPlayers({Player("First", 1)});  // the record is no longer there
-  files.RemoveFile("C:\\LORD\\INFO.2");
+  files.RemoveHostFile("/bbs/LORD/INFO.2");
   EXPECT_EQ(
       DescribeChanges(before, ReadNodeFiles(files, config, 2, before.recordNumber)),
       (std::vector<std::string>{"C:\\LORD\\PLAYER.DAT record 2: gone", "C:\\LORD\\INFO.2: gone"}));
@@ -89,7 +89,7 @@ TEST_F(NodeChangesTest, SaysUnchangedGoneAndNewAndEscapesWhatTheFilesHold) {
 }
 
 TEST_F(NodeChangesTest, ReadsNothingItCannotAndCreatesNothing) {
-  files.RemoveFile("C:\\LORD\\PLAYER.DAT");
+  files.RemoveHostFile("/bbs/LORD/PLAYER.DAT");
   const NodeFiles before = ReadNodeFiles(files, config, 2);
   EXPECT_FALSE(before.record.has_value());
   EXPECT_FALSE(files.HasFile("/bbs/LORD/PLAYER.DAT"));

@@ -19,28 +19,7 @@ namespace {
 
 const std::string kDoorLine =
     "C:\\LORD\\IGM\\CWRIGHT1.EXE /CPC:\\LORD\\IGM /N*\r\n`2Charm`0wright!\r\n";
-const std::string kWillEcho = "\xff\xfb\x01";  // IAC WILL ECHO
-
-std::string TelnetClient() {
-  for (const char* path : {"/usr/bin/telnet", "/usr/bin/inetutils-telnet"}) {
-    if (::access(path, X_OK) == 0) return path;
-  }
-  return "";
-}
-
-// Whether the door offers the telnet options on a telnet:stdio line, which it does once the
-// telnet line is built.
-bool DoorSpeaksTelnet() {
-  HostNode node;
-  RunOptions options;
-  options.args = {"/CPC:\\LORD\\IGM", "/N1"};
-  options.env = {{"CHARMWRIGHT_DRIVE_C", node.root()}, {"CHARMWRIGHT_COM1", "telnet:stdio"}};
-  options.cwd = node.root();
-  options.line = LineOn::kStdio;
-  options.errors = ErrorsTo::kCapture;
-  ProgramRun door(BuiltProgram("cwright1"), options);
-  return door.WaitForLine(kWillEcho, 5);
-}
+constexpr char kTelnetClient[] = "/usr/bin/inetutils-telnet";
 
 // A port file's number, once the launcher has written it.
 std::string AwaitPort(const std::string& file) {
@@ -57,9 +36,7 @@ class TelnetRecipe : public ::testing::TestWithParam<bool> {};
 // StandardError=journal).
 TEST_P(TelnetRecipe, ACallerWithARealTelnetClientPlaysAVisitThroughCwhostStart) {
   const bool inetd = GetParam();
-  if (TelnetClient().empty()) GTEST_SKIP() << "no telnet client (inetutils-telnet) installed";
-  if (!DoorSpeaksTelnet())
-    GTEST_SKIP() << "the door does not speak the telnet line (telnet:stdio) yet";
+  ASSERT_EQ(::access(kTelnetClient, X_OK), 0) << "install inetutils-telnet (scripts/test does)";
 
   HostNode node({"--player", "name=`2Sir `0Bob,charm=10,strength=10"});
   WriteHostFile(node.Host("3RDPARTY.DAT"), kDoorLine);
@@ -86,7 +63,7 @@ TEST_P(TelnetRecipe, ACallerWithARealTelnetClientPlaysAVisitThroughCwhostStart) 
   client.args = {"127.0.0.1", port};
   client.lineVariable = "";
   client.console = TerminalStart::kCooked;  // a caller's own terminal; telnet sets its modes
-  ProgramRun telnet(TelnetClient(), client);
+  ProgramRun telnet(kTelnetClient, client);
   Caller caller(telnet, Caller::Sees::kConsole);
   ASSERT_TRUE(caller.Await("Escape character is"));
   ASSERT_TRUE(caller.PlaySavingVisit());

@@ -1,12 +1,15 @@
 #include "tools/cwhost/host_start.h"
 
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "door/hostdata/node_config.h"
-#include "door/terminal/program_end.h"
 #include "platform/basic_text.h"
+#include "platform/report_text.h"
 #include "platform/runtime_error.h"
+#include "platform/text_file.h"
+#include "setup/module_entry.h"
 #include "tools/cwhost/child_program.h"
 #include "tools/cwhost/module_list.h"
 #include "tools/cwhost/node_changes.h"
@@ -17,41 +20,32 @@ namespace cw {
 
 namespace {
 
-constexpr char kModuleListName[] = "3RDPARTY.DAT";
-
 // A DOS path and where it lies on this machine, for reports.
 std::string Located(PosixFileSystem& files, const std::string& dosPath) {
   try {
-    return ShownText(dosPath) + " (" + ShownText(files.HostPath(dosPath)) + ")";
+    return EscapeForReport(dosPath) + " (" + EscapeForReport(files.HostPath(dosPath)) + ")";
   } catch (const RuntimeError&) {
-    return ShownText(dosPath);
+    return EscapeForReport(dosPath);
   }
 }
 
-std::string FailureText(PosixFileSystem& files, const RuntimeError& e) {
-  std::string text = "cannot read " + Located(files, e.subject()) + ": " +
-                     std::string(DescribeError(e.number())) + " (error " +
-                     std::to_string(e.number()) + ")";
-  if (!e.reason().empty()) text += ": " + e.reason();
-  return text;
-}
-
-// What the door's exit status means, from its table of ways out.
+// What the door's exit status tells the host that started it, as its ways out number them.
 std::string DoorOutcome(int status) {
-  static const struct {
-    ExitRow row;
-    const char* meaning;
-  } kRows[] = {
-      {ExitRow::kNormalReturn, "the caller went back to the host"},
-      {ExitRow::kInvalidCommandLine, "invalid command line"},
-      {ExitRow::kStartUpFailure, "a start-up file could not be read (its report says which)"},
-      {ExitRow::kInactivity, "no input in 5 minutes"},
-      {ExitRow::kCarrierLost, "carrier lost"},
-      {ExitRow::kTimeLimit, "time limit"},
-      {ExitRow::kRunTimeError, "run-time error, logged in DOOR.ERR"},
-  };
-  for (const auto& row : kRows) {
-    if (ExitStatus(row.row) == status) return row.meaning;
+  switch (status) {
+    case 0:
+      return "the caller went back to the host";
+    case 1:
+      return "invalid command line";
+    case 2:
+      return "a start-up file could not be read (its report says which)";
+    case 3:
+      return "no input in 5 minutes";
+    case 4:
+      return "carrier lost";
+    case 5:
+      return "time limit";
+    case 6:
+      return "run-time error (its report says whether DOOR.ERR holds it)";
   }
   if (status > 128) return "ended by signal " + std::to_string(status - 128);
   return "";
@@ -59,7 +53,7 @@ std::string DoorOutcome(int status) {
 
 // The door's statuses have their meanings; another module's only a signal's.
 std::string EndText(const std::string& program, int status, bool door) {
-  std::string text = ShownText(program) + " ended with status " + std::to_string(status);
+  std::string text = EscapeForReport(program) + " ended with status " + std::to_string(status);
   if (door || status > 128) {
     const std::string meaning = DoorOutcome(status);
     if (!meaning.empty()) text += ": " + meaning;
@@ -76,20 +70,25 @@ int StartModule(PosixFileSystem& files, const StartOptions& options, StartReport
   config.hostDir = TrimRight(options.hostDir);
   if (config.hostDir.empty() || (config.hostDir.back() != '\\' && config.hostDir.back() != '/'))
     config.hostDir += '\\';
-  const std::string listName = config.hostDir + kModuleListName;
+  const std::string listName = config.hostDir + std::string(kModuleListFile);
 
   ModuleCommand command;
   std::string program;
   bool door = false;
   try {
-    const std::vector<ModuleEntry> entries = ParseModuleList(files.ReadFile(listName));
-    const ModuleEntry& entry = SelectModule(entries, options.module, listName);
+    const ModuleEntry entry = FindModule(files, listName, options.module);
+    if (entry.cut) {
+      report.Line("cannot run entry " + std::to_string(entry.number) + " of " +
+                  Located(files, listName) + ": its command line is longer than " +
+                  std::to_string(kLineLimit) + " bytes");
+      return kStartFailed;
+    }
     command = ExpandCommandLine(entry.commandLine, options.node);
     std::string line = command.program;
     for (const std::string& arg : command.args) line += " " + arg;
     report.Line("node " + NumberText(options.node) + ": entry " + std::to_string(entry.number) +
                 " of " + Located(files, listName) + ", " + QuotedText(entry.name) + ": " +
-                ShownText(line));
+                EscapeForReport(line));
 
     door = NamesDoorProgram(command.program);
     const bool there = files.FileExists(command.program);
@@ -98,19 +97,19 @@ int StartModule(PosixFileSystem& files, const StartOptions& options, StartReport
     } else if (door) {
       program = ProgramBesideThisOne("cwright1");
       report.Line(Located(files, command.program) + " does not exist: running " +
-                  ShownText(program) + ", the door installed beside cwhost");
+                  EscapeForReport(program) + ", the door installed beside cwhost");
     } else {
       report.Line("cannot run " + Located(files, command.program) + ": it does not exist");
       return 127;
     }
   } catch (const RuntimeError& e) {
-    report.Line(FailureText(files, e));
+    report.Line("cannot read " + FailureText(e));
     return kStartFailed;
   } catch (const UsageError& e) {
     report.Line(e.what());
     return kStartFailed;
   } catch (const ChildProgramError& e) {
-    report.Line(ShownText(e.what()));
+    report.Line(EscapeForReport(e.what()));
     return e.status;
   }
 
@@ -119,7 +118,7 @@ int StartModule(PosixFileSystem& files, const StartOptions& options, StartReport
   try {
     status = RunChildProgram(program, command.args);
   } catch (const ChildProgramError& e) {
-    report.Line(ShownText(e.what()));
+    report.Line(EscapeForReport(e.what()));
     return e.status;
   }
   report.Line(EndText(program, status, door));

@@ -1,54 +1,67 @@
 #include "tools/cwhost/module_list.h"
 
+#include <optional>
+
 #include "platform/basic_text.h"
 #include "platform/text_file.h"
+#include "setup/module_entry.h"
 #include "tools/cwhost/usage_error.h"
 
 namespace cw {
 
 namespace {
 
-// The installer's marker of its own command line in the module list.
-constexpr std::string_view kDoorMarker = "CWRIGHT1";
+// The program the installer registers; on Linux it is cwright1.
 constexpr std::string_view kDoorProgram = "CWRIGHT1.EXE";
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-}  // namespace
-
-std::vector<ModuleEntry> ParseModuleList(std::string_view content) {
-  std::vector<std::string> lines = SplitLines(content);
-  while (!lines.empty() && Trim(lines.back()).empty()) lines.pop_back();
-  std::vector<ModuleEntry> entries;
-  for (size_t i = 0; i < lines.size(); i += 2) {
-    ModuleEntry entry;
-    entry.number = static_cast<int>(entries.size()) + 1;
-    entry.commandLine = lines[i];
-    if (i + 1 < lines.size()) entry.name = lines[i + 1];
-    entries.push_back(std::move(entry));
-  }
-  return entries;
+std::string EntryCount(int64_t entries) {
+  return std::to_string(entries) + (entries == 1 ? " entry" : " entries");
 }
 
-const ModuleEntry& SelectModule(const std::vector<ModuleEntry>& entries, int wanted,
-                                std::string_view fileName) {
-  const std::string file(fileName);
-  if (wanted == 0) {
-    for (const ModuleEntry& entry : entries) {
-      if (entry.commandLine.find(kDoorMarker) != std::string::npos) return entry;
+}  // namespace
+
+ModuleEntry FindModule(FileSystem& files, std::string_view path, int wanted) {
+  LineReader reader = OpenTextFile(files, path);
+  TextSearch marker(kProgramMarker, false);
+  std::optional<ModuleEntry> found;
+  // Lines up to the last one that is not blank: the entries the file lists.
+  int64_t listed = 0;
+  std::string line;
+  for (;;) {
+    const bool commandLine = reader.lineNumber() % 2 == 0;  // the next line is an odd one
+    marker.Reset();
+    if (!reader.Next(line, commandLine && !found ? marker.Sink() : ByteSink())) break;
+    if (found) {  // the line after the entry's command line is its name
+      found->name = line;
+      break;
     }
+    if (!Trim(line).empty()) listed = reader.lineNumber();
+    if (!commandLine) continue;
+    const int entry = static_cast<int>((reader.lineNumber() + 1) / 2);
+    if (wanted == 0 ? marker.found() : entry == wanted) {
+      found = ModuleEntry{entry, line, "", reader.cut()};
+    }
+  }
+  if (found && Trim(found->commandLine).empty() && Trim(found->name).empty()) {
+    // Blank lines are an entry only when more of the list follows them.
+    while (reader.Next(line)) {
+      if (!Trim(line).empty()) return *found;
+    }
+    found.reset();
+  }
+  if (found) return *found;
+  const std::string file(path);
+  if (wanted == 0) {
     throw UsageError(file + " lists no Charmwright entry (no command line holds " +
-                     std::string(kDoorMarker) +
+                     std::string(kProgramMarker) +
                      "): install it with cwsetup, or pick an entry with --module N");
   }
-  if (wanted < 1 || static_cast<size_t>(wanted) > entries.size()) {
-    throw UsageError(file + " has no entry " + std::to_string(wanted) + ": it lists " +
-                     std::to_string(entries.size()) +
-                     (entries.size() == 1 ? " entry" : " entries"));
-  }
-  return entries[static_cast<size_t>(wanted - 1)];
+  throw UsageError(file + " has no entry " + std::to_string(wanted) + ": it lists " +
+                   EntryCount((listed + 1) / 2));
 }
 
 ModuleCommand ExpandCommandLine(std::string_view commandLine, int16_t node) {

@@ -1,6 +1,6 @@
 // The host's module list 3RDPARTY.DAT as a host game reads it to start a module: entries of
 // two lines, the command line that starts the module and the name its menu shows. Only the
-// taking apart is here; running the command is cwhost start's.
+// finding and taking apart is here; running the command is cwhost start's.
 #pragma once
 
 #include <cstdint>
@@ -8,23 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace cw {
 
 struct ModuleEntry {
   int number = 0;           // counted from 1 in the order of the file
   std::string commandLine;  // as the file holds it, "*" standing for the node number
   std::string name;         // the second line; empty when the file ends after a command line
+  bool cut = false;         // the command line is longer than kLineLimit and was cut there
 };
 
-// The entries of a module list: its lines taken two by two. Empty lines after the last entry
-// (an editor's trailing line ends) make no entry.
-std::vector<ModuleEntry> ParseModuleList(std::string_view content);
-
-// Entry `wanted` (from 1); when `wanted` is 0, the first whose command line holds the door's
-// program name "CWRIGHT1", the marker by which the installer finds its own lines. Throws
-// UsageError, naming `fileName`, when there is no such entry.
-const ModuleEntry& SelectModule(const std::vector<ModuleEntry>& entries, int wanted,
-                                std::string_view fileName);
+// Reads the module list `path` line by line, its lines taken two by two, and returns entry
+// `wanted` (from 1) or, when `wanted` is 0, the first whose command line holds the
+// installer's marker kProgramMarker (anywhere in the line, whatever its length). Empty lines
+// after the last entry (an editor's trailing line ends) make no entry. Throws UsageError,
+// naming the file, when there is no such entry, and RuntimeError when it cannot be read.
+ModuleEntry FindModule(FileSystem& files, std::string_view path, int wanted);
 
 struct ModuleCommand {
   std::string program;            // a DOS path, as the line names it

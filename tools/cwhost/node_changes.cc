@@ -1,6 +1,8 @@
 #include "tools/cwhost/node_changes.h"
 
+#include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "door/hostdata/drop_file.h"
 #include "door/hostdata/player_record.h"
@@ -13,9 +15,54 @@ namespace cw {
 
 namespace {
 
-std::optional<std::string> ReadIfThere(FileSystem& files, const std::string& name) {
+std::optional<std::unique_ptr<InputFile>> OpenIfThere(FileSystem& files, const std::string& name) {
   try {
-    return files.ReadFile(name);
+    return files.OpenInput(name);
+  } catch (const RuntimeError&) {
+    return std::nullopt;
+  }
+}
+
+// The drop file's lines, the first kHeldDropLines of them held; none when it cannot be read.
+void ReadDropLines(FileSystem& files, NodeFiles& read) {
+  auto file = OpenIfThere(files, read.dropFile);
+  if (!file) return;
+  try {
+    LineReader reader(std::move(*file));
+    std::vector<DropLine> lines;
+    std::string line;
+    while (reader.Next(line)) {
+      if (lines.size() < kHeldDropLines) lines.push_back({line, reader.cut()});
+    }
+    read.dropLines = std::move(lines);
+    read.dropLineCount = reader.lineNumber();
+  } catch (const RuntimeError&) {
+    read.dropLines.reset();
+  }
+}
+
+// Record `number` (from 1) of the player file, read up to it in pieces; none when the file
+// cannot be read or ends before the record does.
+std::optional<std::string> ReadRecord(FileSystem& files, const std::string& name, int16_t number) {
+  auto file = OpenIfThere(files, name);
+  if (!file) return std::nullopt;
+  try {
+    int64_t skip = static_cast<int64_t>(number - 1) * kPlayerRecordLength;
+    char buffer[4096];
+    while (skip > 0) {
+      const size_t n =
+          (*file)->Read(buffer, static_cast<size_t>(std::min<int64_t>(skip, sizeof buffer)));
+      if (n == 0) return std::nullopt;
+      skip -= static_cast<int64_t>(n);
+    }
+    std::string record(kPlayerRecordLength, '\0');
+    size_t have = 0;
+    while (have < record.size()) {
+      const size_t n = (*file)->Read(record.data() + have, record.size() - have);
+      if (n == 0) return std::nullopt;
+      have += n;
+    }
+    return record;
   } catch (const RuntimeError&) {
     return std::nullopt;
   }
@@ -66,13 +113,21 @@ void DescribeDropFile(const NodeFiles& before, const NodeFiles& after,
     out.push_back(before.dropFile + ": new");
     return;
   }
-  const std::vector<std::string>& old = *before.dropLines;
-  const std::vector<std::string>& now = *after.dropLines;
+  const std::vector<DropLine>& old = *before.dropLines;
+  const std::vector<DropLine>& now = *after.dropLines;
+  auto shown = [](const std::vector<DropLine>& lines, size_t i) -> std::string {
+    if (i >= lines.size()) return "(none)";
+    return QuotedText(lines[i].text) + (lines[i].cut ? "..." : "");
+  };
   std::vector<std::string> changed;
   for (size_t i = 0; i < old.size() || i < now.size(); ++i) {
-    const std::string was = i < old.size() ? QuotedText(old[i]) : "(none)";
-    const std::string is = i < now.size() ? QuotedText(now[i]) : "(none)";
-    if (was != is) changed.push_back("  line " + std::to_string(i + 1) + "  " + was + " -> " + is);
+    if (i < old.size() && i < now.size() && old[i] == now[i]) continue;
+    changed.push_back("  line " + std::to_string(i + 1) + "  " + shown(old, i) + " -> " +
+                      shown(now, i));
+  }
+  if (before.dropLineCount != after.dropLineCount) {
+    changed.push_back("  lines  " + std::to_string(before.dropLineCount) + " -> " +
+                      std::to_string(after.dropLineCount));
   }
   if (changed.empty()) {
     out.push_back(before.dropFile + ": unchanged");
@@ -89,18 +144,16 @@ NodeFiles ReadNodeFiles(FileSystem& files, const NodeConfig& config, int16_t nod
   NodeFiles read;
   read.dropFile = DropFileName(config, node);
   read.playerFile = PlayerFilePath(config);
-  if (const auto content = ReadIfThere(files, read.dropFile)) read.dropLines = SplitLines(*content);
+  ReadDropLines(files, read);
   read.recordNumber = recordNumber;
   if (read.recordNumber == 0 && read.dropLines && !read.dropLines->empty()) {
     // Line 1 counts records from 0, as the door reads it.
-    read.recordNumber = static_cast<int16_t>(
-        WholeNumberValue(read.dropLines->front(), -1, std::numeric_limits<int16_t>::max() - 1) + 1);
+    read.recordNumber =
+        static_cast<int16_t>(WholeNumberValue(read.dropLines->front().text, -1,
+                                              std::numeric_limits<int16_t>::max() - 1) +
+                             1);
   }
-  if (read.recordNumber < 1) return read;
-  const auto content = ReadIfThere(files, read.playerFile);
-  const size_t offset = static_cast<size_t>(read.recordNumber - 1) * kPlayerRecordLength;
-  if (content && content->size() >= offset + kPlayerRecordLength)
-    read.record = content->substr(offset, kPlayerRecordLength);
+  if (read.recordNumber >= 1) read.record = ReadRecord(files, read.playerFile, read.recordNumber);
   return read;
 }
 

@@ -51,36 +51,22 @@ struct Setter {
 
 }  // namespace
 
-namespace {
-
-// Code page 437 as UTF-8 and control bytes as \xNN; with `quoting`, backslashes and double
-// quotes escaped too.
-std::string Shown(std::string_view text, bool quoting) {
-  std::string shown;
+std::string QuotedText(std::string_view text) {
+  std::string shown = "\"";
   for (const char c : text) {
     const auto byte = static_cast<uint8_t>(c);
     if (byte < 0x20 || byte == 0x7F) {
       char escape[5];
       std::snprintf(escape, sizeof escape, "\\x%02X", byte);
       shown += escape;
-    } else if (quoting && (c == '\\' || c == '"')) {
+    } else if (c == '\\' || c == '"') {
       shown += '\\';
       shown += c;
     } else {
       shown += Utf8ForCp437(byte);
     }
   }
-  return shown;
-}
-
-}  // namespace
-
-std::string QuotedText(std::string_view text) {
-  return "\"" + Shown(text, true) + "\"";
-}
-
-std::string ShownText(std::string_view text) {
-  return Shown(text, false);
+  return shown + "\"";
 }
 
 namespace {

@@ -40,8 +40,4 @@ std::vector<std::string> ShowChangedFields(const PlayerRecord& before, const Pla
 // a control sequence.
 std::string QuotedText(std::string_view text);
 
-// The same without the quotes and with backslashes as they are, for DOS paths and command
-// lines in reports: only control bytes are escaped.
-std::string ShownText(std::string_view text);
-
 }  // namespace cw

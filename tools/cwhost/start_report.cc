@@ -1,40 +1,18 @@
 #include "tools/cwhost/start_report.h"
 
-#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "platform/posix/line_name.h"
 
 namespace cw {
 
-namespace {
-
-// Whether some COM port's variable puts the caller on standard input and output.
-bool CallerOnStandardIo() {
-  for (char port = '1'; port <= '4'; ++port) {
-    const char* value = std::getenv((std::string("CHARMWRIGHT_COM") + port).c_str());
-    if (value == nullptr) continue;
-    const std::string line = value;
-    if (line == "stdio" || line == "telnet:stdio") return true;
-  }
-  return false;
-}
-
-// Whether two descriptors reach the same file, pipe, socket or terminal.
-bool SameFile(int a, int b) {
-  struct stat sa, sb;
-  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-}  // namespace
-
 StartReport::StartReport() : sink_(Sink::kStandardOutput) {
-  if (!CallerOnStandardIo()) return;
-  if (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO)) {
+  if (!IsAConfiguredLine(STDOUT_FILENO)) return;
+  if (IsAConfiguredLine(STDERR_FILENO)) {
     sink_ = Sink::kSystemLog;
     ::openlog("cwhost", LOG_PID, LOG_USER);
   } else {

@@ -1,9 +1,9 @@
-// Where cwhost start tells the system operator what it ran and what changed. When the caller
-// is on this program's standard input and output (a CHARMWRIGHT_COMn of "stdio" or
-// "telnet:stdio", as under inetd, a systemd socket unit or a board that runs doors on the
-// caller's terminal), nothing of it may reach the caller: it goes to standard error, or to
-// the system log (ident cwhost) when standard error is the caller's line too (the same open
-// file or terminal). Otherwise it goes to standard output, as cwhost show writes.
+// Where cwhost start tells the system operator what it ran and what changed: on standard
+// output, as cwhost show writes, unless standard output is a caller's line (what a
+// CHARMWRIGHT_COMn names: "stdio" or "telnet:stdio" as under inetd, a systemd socket unit or
+// a board that runs doors on the caller's terminal, or that terminal's device). Nothing of it
+// may reach the caller: it then goes to standard error, or to the system log (ident cwhost)
+// when standard error is a caller's line too (the same open file or terminal).
 #pragma once
 
 #include <string>
