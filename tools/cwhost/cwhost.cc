@@ -79,8 +79,9 @@ every "*", and runs the program the line names (resolved like every path; a CWRI
 that is not there is the cwright1 installed beside cwhost) with the line's arguments, on the
 caller's line, in the environment and the directory as they are. Then it reports the exit
 status and what changed in the caller's record and in INFO.<NODE>: on standard output, or,
-when a CHARMWRIGHT_COMn says stdio or telnet:stdio, on standard error, or in the system log
-when standard error is the caller's line too.
+when that is the caller's line (a CHARMWRIGHT_COMn says stdio or telnet:stdio, or names its
+terminal), on standard error, or in the system log when standard error is the caller's line
+too.
 
 link-program puts CWRIGHT1.EXE into the module directory DIR (C:\LORD\IGM\ unless given):
 a symbolic link to the cwright1 installed beside cwhost. An existing CWRIGHT1.EXE that is
