@@ -1,11 +1,35 @@
 # Installs, through apt-get, what building and testing need when it is missing.
 # Sourced by the project's scripts.
 
-ensure_build_tools() {
+# install_missing PACKAGE...: installs the Debian packages named, as root or through sudo.
+install_missing() {
+  [ $# -gt 0 ] || return 0
+  echo "Installing: $*"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "$(basename "$0"): run this as root once, or install these Debian packages: $*" >&2
+      exit 1
+    fi
+    sudo="sudo"
+  fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$@"
+}
+
+# What a build of the programs alone needs (tests off): CMake, Ninja and a C++20 compiler.
+ensure_compiler_tools() {
   local missing=()
   command -v cmake >/dev/null || missing+=(cmake)
   command -v ninja >/dev/null || missing+=(ninja-build)
   command -v g++ >/dev/null || missing+=(g++)
+  install_missing "${missing[@]}"
+}
+
+# Everything the builds with tests and the guards need besides.
+ensure_build_tools() {
+  ensure_compiler_tools
+  local missing=()
   command -v clang++ >/dev/null || missing+=(clang)
   command -v clang-format >/dev/null || missing+=(clang-format)
   command -v readelf >/dev/null || missing+=(binutils)
@@ -16,35 +40,34 @@ ensure_build_tools() {
   command -v faketime >/dev/null || missing+=(faketime)
   # The telnet client the end-to-end tests connect to the door with.
   command -v inetutils-telnet >/dev/null || missing+=(inetutils-telnet)
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-  fi
+  install_missing "${missing[@]}"
 }
 
-# What packaging, the pictures and the board-recipe tests need besides the build tools:
-# dpkg-shlibdeps and file for CPack's dependency list, man and groff to check the manual
-# pages, ansilove to render what the door sends as pictures, tmux as a real 80x25 terminal,
-# and a real telnet client.
+# What building the Debian package needs besides the compiler: dpkg-shlibdeps and file for
+# CPack's dependency list, gzip for the manual pages and the changelog.
 ensure_package_tools() {
   local missing=()
   command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
   command -v file >/dev/null || missing+=(file)
   command -v gzip >/dev/null || missing+=(gzip)
+  install_missing "${missing[@]}"
+}
+
+# What the package's check needs to render the manual pages.
+ensure_manual_tools() {
+  local missing=()
   command -v man >/dev/null || missing+=(man-db)
   command -v groff >/dev/null || missing+=(groff-base)
-  command -v ansilove >/dev/null || missing+=(ansilove)
+  install_missing "${missing[@]}"
+}
+
+# What the pictures need: libfaketime to freeze the clock, tmux as a real 80x25 terminal,
+# iconv for its code page, and ansilove to render what the door sends.
+ensure_picture_tools() {
+  local missing=()
+  command -v faketime >/dev/null || missing+=(faketime)
   command -v tmux >/dev/null || missing+=(tmux)
   command -v iconv >/dev/null || missing+=(libc-bin)
-  command -v telnet >/dev/null || missing+=(inetutils-telnet)
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-  fi
+  command -v ansilove >/dev/null || missing+=(ansilove)
+  install_missing "${missing[@]}"
 }
