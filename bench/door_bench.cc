@@ -110,6 +110,9 @@ int main(int argc, char** argv) {
       wait = std::max(1.0, std::atof(argv[++i]));
     if (std::strcmp(argv[i], "--start-up-only") == 0) startUpOnly = true;
   }
+  // Pages of a freshly built program still dirty in the page cache count as the door's own
+  // private dirty memory until they are written back.
+  ::sync();
   const std::string door = cw::test::BuiltProgram("cwright1");
   const std::string minimal = cw::test::BuiltProgram("minimal_line");
   cw::test::TempDir dir;

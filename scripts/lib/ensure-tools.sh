@@ -40,6 +40,8 @@ ensure_build_tools() {
   command -v faketime >/dev/null || missing+=(faketime)
   # The telnet client the end-to-end tests connect to the door with.
   command -v inetutils-telnet >/dev/null || missing+=(inetutils-telnet)
+  # The crash suite runs the programs under strace to kill them or fail their calls.
+  command -v strace >/dev/null || missing+=(strace)
   install_missing "${missing[@]}"
 }
 

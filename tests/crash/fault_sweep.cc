@@ -1,0 +1,383 @@
+#include "tests/crash/fault_sweep.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/built_program.h"
+#include "tests/support/fault_injection.h"
+#include "tests/support/temp_dir.h"
+
+namespace cw::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kKilled = 128 + 9;
+constexpr std::string_view kErrorLog = "DOOR.ERR";
+
+// One entry of a tree: a file's content and mode, where a link points, or a directory.
+struct Entry {
+  char kind = 'f';  // 'f' file, 'l' link, 'd' directory
+  std::string content;
+  unsigned mode = 0;
+  bool operator==(const Entry&) const = default;
+};
+using Tree = std::map<std::string, Entry>;  // by the path below the root
+
+Tree Snapshot(const std::string& root) {
+  Tree tree;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    const std::string name = item.path().lexically_relative(root).string();
+    struct stat st;
+    if (::lstat(item.path().c_str(), &st) != 0) continue;
+    Entry entry;
+    entry.mode = st.st_mode & 07777;
+    if (S_ISLNK(st.st_mode)) {
+      entry.kind = 'l';
+      entry.content = fs::read_symlink(item.path()).string();
+    } else if (S_ISDIR(st.st_mode)) {
+      entry.kind = 'd';
+    } else {
+      entry.content = ReadHostFile(item.path().string());
+    }
+    tree[name] = entry;
+  }
+  return tree;
+}
+
+std::string Describe(const Entry* entry) {
+  if (entry == nullptr) return "missing";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", entry->mode);
+  if (entry->kind == 'l') return "a link to " + entry->content;
+  if (entry->kind == 'd') return "a directory";
+  return std::to_string(entry->content.size()) + " bytes, mode " + mode;
+}
+
+const Entry* Find(const Tree& tree, const std::string& name) {
+  const auto it = tree.find(name);
+  return it == tree.end() ? nullptr : &it->second;
+}
+
+bool Same(const Entry* a, const Entry* b) {
+  return a == nullptr ? b == nullptr : b != nullptr && *a == *b;
+}
+
+std::string Relative(std::string text, const std::string& root) {
+  for (size_t at = text.find(root + "/"); at != std::string::npos; at = text.find(root + "/"))
+    text.erase(at, root.size() + 1);
+  return text;
+}
+
+std::string Label(const TracedCall& call, const std::string& action) {
+  const std::string fault = action.find("signal=SIGKILL") != std::string::npos
+                                ? "SIGKILL"
+                                : action.substr(action.find("error=") + 6);
+  return fault + " at " + call.name + " #" + std::to_string(call.when) + " (" + call.paths + ")";
+}
+
+// Programs started from several threads: one at a time, so that no child inherits another
+// run's terminals in the moment before they are marked close-on-exec.
+std::mutex startLock;
+
+struct Outcome {
+  int status = -1;
+  std::string errorOutput;
+};
+
+class Sweep {
+ public:
+  Sweep(const SweepScenario& scenario, std::string& figures)
+      : scenario_(scenario), figures_(figures) {
+    scenario_.prepare(template_.path());
+  }
+
+  std::vector<std::string> Run() {
+    const auto started = std::chrono::steady_clock::now();
+    if (StraceProgram().empty()) return {"strace is not installed (scripts/lib/ensure-tools.sh)"};
+    if (!Reference() || !Enumerate()) return problems_;
+    std::vector<std::pair<TracedCall, std::string>> cases;
+    for (const TracedCall& call : calls_) {
+      if (!call.changesFiles) continue;
+      for (const char* action : {"signal=SIGKILL", "error=ENOSPC", "error=EIO"})
+        cases.emplace_back(call, action);
+    }
+    if (cases.empty()) {
+      Problem("the run changed no file: there is nothing to sweep");
+      return problems_;
+    }
+    std::atomic<size_t> next = 0;
+    std::vector<std::thread> workers;
+    const unsigned count = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned w = 0; w < count; ++w) {
+      workers.emplace_back([&] {
+        for (size_t i = next++; i < cases.size(); i = next++)
+          RunCase(cases[i].first, cases[i].second);
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f s", seconds);
+    figures_ = scenario_.name + ": " + std::to_string(cases.size() / 3) + " file-changing calls, " +
+               std::to_string(cases.size()) + " faulted runs in " + time +
+               (leftovers_.empty() ? "" : "; left behind and cleared by the next run: ");
+    for (const auto& [name, times] : leftovers_)
+      figures_ += name + " (" + std::to_string(times) + " runs) ";
+    std::sort(problems_.begin(), problems_.end());
+    return problems_;
+  }
+
+ private:
+  void Problem(const std::string& text) {
+    std::lock_guard<std::mutex> hold(lock_);
+    problems_.push_back(text);
+  }
+
+  // A fresh copy of the tree as it stands before the run.
+  void Prepare(const std::string& root) {
+    fs::copy(template_.path(), root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+
+  std::vector<std::string> TracedPaths(const std::string& root) const {
+    std::vector<std::string> paths = {root};
+    for (const std::string& path : paths_) paths.push_back(root + "/" + path);
+    return paths;
+  }
+
+  Outcome Play(const std::string& root, const TraceOptions* trace) const {
+    const bool door = scenario_.program == "cwright1";
+    const std::string program = BuiltProgram(scenario_.program);
+    RunOptions options;
+    options.env = {{"CHARMWRIGHT_DRIVE_C", root}};
+    options.cwd = root;
+    options.errors = ErrorsTo::kCapture;
+    if (!door) options.console = TerminalStart::kCooked;
+    if (!door) options.lineVariable.clear();
+    options.args = scenario_.args;
+    options.faketime = scenario_.faketime;
+    if (trace != nullptr) options = UnderStrace(options, program, *trace);
+    const std::string executable = trace != nullptr ? StraceProgram() : program;
+    std::unique_ptr<ProgramRun> run;
+    {
+      std::lock_guard<std::mutex> hold(startLock);
+      run = std::make_unique<ProgramRun>(executable, options);
+    }
+    Outcome outcome;
+    if (door) {
+      ScriptedCaller caller(std::move(run), scenario_.script);
+      DriveCallers({&caller}, 60);
+      outcome.status = caller.run().Wait(60);
+      outcome.errorOutput = caller.run().errorOutput();
+    } else {
+      if (run->WaitForConsole("Esc to QUIT", 30)) {
+        try {
+          run->SendConsole(scenario_.keys);
+          run->SendConsole("\x1b");
+        } catch (const std::runtime_error&) {
+        }
+      }
+      outcome.status = run->Wait(60);
+      outcome.errorOutput = run->errorOutput();
+    }
+    return outcome;
+  }
+
+  // The undisturbed run, traced for every path it touches: the new state of the tree.
+  bool Reference() {
+    TempDir root, traces;
+    Prepare(root.path());
+    old_ = Snapshot(root.path());
+    TraceOptions trace{traces / "trace", {}, {}, std::nullopt, {}};
+    const Outcome outcome = Play(root.path(), &trace);
+    new_ = Snapshot(root.path());
+    if (outcome.status != 0) {
+      Problem("the undisturbed run ended with status " + std::to_string(outcome.status) + ": " +
+              outcome.errorOutput);
+      return false;
+    }
+    for (const std::string& path : PathsUnder(ReadTrace(traces / "trace"), root.path()))
+      paths_.insert(Relative(path, root.path()));
+    for (const Tree* tree : {&old_, &new_}) {
+      for (const auto& [name, entry] : *tree) paths_.insert(name);
+    }
+    return true;
+  }
+
+  // The same run traced on the paths of the tree alone, which numbers the calls as strace
+  // counts them when it injects.
+  bool Enumerate() {
+    TempDir root, traces;
+    Prepare(root.path());
+    TraceOptions trace{traces / "trace", TracedPaths(root.path()), {}, std::nullopt, {}};
+    const Outcome outcome = Play(root.path(), &trace);
+    if (outcome.status != 0 || Snapshot(root.path()) != new_) {
+      Problem("a second undisturbed run did not end as the first (status " +
+              std::to_string(outcome.status) + "): the sweep needs a repeatable run");
+      return false;
+    }
+    calls_ = ReadTrace(traces / "trace");
+    for (TracedCall& call : calls_) call.paths = Relative(call.paths, root.path());
+    return true;
+  }
+
+  void RunCase(const TracedCall& call, const std::string& action) {
+    const std::string label = Label(call, action);
+    const bool killed = action == "signal=SIGKILL";
+    TempDir root, traces;
+    Prepare(root.path());
+    TraceOptions trace{traces / "trace",
+                       TracedPaths(root.path()),
+                       {call.name},
+                       Fault{call.name, call.when, action},
+                       {}};
+    const Outcome outcome = Play(root.path(), &trace);
+    const Tree after = Snapshot(root.path());
+
+    // The fault went where the numbering said.
+    bool reached = false;
+    for (TracedCall& faulted : ReadTrace(traces / "trace")) {
+      if (faulted.name != call.name || faulted.when != call.when) continue;
+      reached = faulted.injected && Relative(faulted.paths, root.path()) == call.paths;
+    }
+    if (!reached) {
+      Problem(label + ": the faulted run did not reach that call the same way (status " +
+              std::to_string(outcome.status) + ")");
+      return;
+    }
+    if (killed && outcome.status != kKilled) {
+      Problem(label + ": ended with status " + std::to_string(outcome.status) +
+              " instead of dying");
+    }
+
+    // Host files: old or new, whole.
+    std::map<std::string, char> state;  // 'o' old, 'n' new, 'b' both (unchanged)
+    std::set<std::string> hostFiles;
+    for (const Tree* tree : {&old_, &new_}) {
+      for (const auto& [name, entry] : *tree)
+        if (entry.kind != 'd') hostFiles.insert(name);
+    }
+    bool allNew = true;
+    for (const std::string& name : hostFiles) {
+      const Entry* now = Find(after, name);
+      const bool isOld = Same(now, Find(old_, name));
+      const bool isNew = Same(now, Find(new_, name));
+      allNew = allNew && isNew;
+      if (!isOld && !isNew) {
+        Problem(label + ": " + name + " is neither old nor new: " + Describe(now) + " (old " +
+                Describe(Find(old_, name)) + ", new " + Describe(Find(new_, name)) + ")");
+      }
+      state[name] = isOld && isNew ? 'b' : isOld ? 'o' : 'n';
+    }
+    if (!killed) {
+      for (const auto& [first, second] : scenario_.agreeing) {
+        if (state[first] != 'b' && state[second] != 'b' && state[first] != state[second]) {
+          Problem(label + ": " + first + " and " + second + " disagree afterwards: one " +
+                  (state[first] == 'n' ? "new" : "old") + ", the other " +
+                  (state[second] == 'n' ? "new" : "old"));
+        }
+      }
+    }
+
+    // An injected failure is a failure of the run.
+    if (!killed && outcome.status == 0) {
+      if (!call.failed) {
+        Problem(label + ": the failure was ignored: status 0");
+      } else if (!allNew) {
+        Problem(label + ": status 0, but the files are not the new ones");
+      }
+    }
+
+    // What else is there: the error log, or leftovers that the next run must cope with.
+    std::vector<std::string> leftovers;
+    for (const auto& [name, entry] : after) {
+      if (entry.kind == 'd' || hostFiles.count(name)) continue;
+      if (name == kErrorLog && !killed) {
+        CheckErrorLog(label, entry.content);
+      } else {
+        leftovers.push_back(name);
+      }
+    }
+    if (!leftovers.empty()) Recover(label, root.path(), leftovers);
+  }
+
+  void CheckErrorLog(const std::string& label, const std::string& log) {
+    for (size_t at = 0; at < log.size();) {
+      const size_t end = log.find("\r\n", at);
+      if (log.compare(at, 18, "Charmwright ERROR ") != 0 || end == std::string::npos) {
+        Problem(label + ": DOOR.ERR holds a torn line");
+        return;
+      }
+      at = end + 2;
+    }
+  }
+
+  // A leftover is harmless only if the host never reads it (it is no host file) and it does
+  // not trip the next run: the same run, on the old files with the leftovers beside them,
+  // succeeds and ends with exactly the new files.
+  void Recover(const std::string& label, const std::string& root,
+               const std::vector<std::string>& leftovers) {
+    std::string names;
+    for (const std::string& name : leftovers) names += (names.empty() ? "" : ", ") + name;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      for (const std::string& name : leftovers) ++leftovers_[name];
+    }
+    TempDir next;
+    Prepare(next.path());
+    for (const std::string& name : leftovers) {
+      fs::copy(root + "/" + name, next / name,
+               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    const Outcome outcome = Play(next.path(), nullptr);
+    const Tree after = Snapshot(next.path());
+    if (outcome.status != 0) {
+      Problem(label + ": it left " + names + ", and the next run ended with status " +
+              std::to_string(outcome.status) + ": " + outcome.errorOutput);
+    } else if (after != new_) {
+      std::string differences;
+      for (const Tree* tree : {&after, static_cast<const Tree*>(&new_)}) {
+        for (const auto& [name, entry] : *tree) {
+          if (!Same(Find(after, name), Find(new_, name)) &&
+              differences.find(name + ":") == std::string::npos)
+            differences += " " + name + ": " + Describe(Find(after, name)) + " instead of " +
+                           Describe(Find(new_, name)) + ";";
+        }
+      }
+      Problem(label + ": it left " + names +
+              ", and the next run did not end with the new files:" + differences);
+    }
+  }
+
+  const SweepScenario& scenario_;
+  std::string& figures_;
+  TempDir template_;
+  Tree old_, new_;
+  std::set<std::string> paths_;
+  std::vector<TracedCall> calls_;
+  std::mutex lock_;
+  std::vector<std::string> problems_;
+  std::map<std::string, int> leftovers_;
+};
+
+}  // namespace
+
+std::vector<std::string> SweepFaults(const SweepScenario& scenario, std::string& figures) {
+  Sweep sweep(scenario, figures);
+  return sweep.Run();
+}
+
+}  // namespace cw::test

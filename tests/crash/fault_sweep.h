@@ -1,0 +1,44 @@
+// A sweep of faults over one run of a real program on a host tree: the run is traced once to
+// number every system call that changes a file of the tree, then repeated on a fresh copy of
+// the tree once per call and fault (SIGKILL on entering it, ENOSPC, EIO), and every outcome
+// is checked:
+//  - each host file (every file there before or after the undisturbed run) holds its old or
+//    its new content, byte for byte, with its mode, or is absent where it was absent;
+//  - a file pair that must agree (a menu and its module list) is old in both or new in both
+//    after a failure (a kill between two renames cannot be helped);
+//  - any other file left behind is a temporary, and harmless only if the host never reads
+//    it and the next undisturbed run of the program succeeds and leaves nothing behind;
+//  - DOOR.ERR, the error log, may gain whole lines after a failure;
+//  - no injected failure ends with status 0, unless the call already fails in the
+//    undisturbed run (removing a temporary that is not there): the program must get on
+//    without it in any case, and the files must then be the new ones.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/caller_script.h"
+
+namespace cw::test {
+
+struct SweepScenario {
+  std::string name;
+  // Makes the tree as it stands before the run (C: stands for `root`).
+  std::function<void(const std::string& root)> prepare;
+  std::string program;  // "cwright1" or "cwsetup"
+  std::vector<std::string> args;
+  std::string faketime;
+  // The door: a caller plays this script on COM1.
+  std::vector<ScriptStep> script;
+  // cwsetup: these keys go to its console once the form shows, then Esc.
+  std::string keys;
+  // Files (below the root) that must agree after a failure.
+  std::vector<std::pair<std::string, std::string>> agreeing;
+};
+
+// Every fault found, one line each, naming the fault and what is wrong; empty when none.
+// `figures` receives a line on what was swept.
+std::vector<std::string> SweepFaults(const SweepScenario& scenario, std::string& figures);
+
+}  // namespace cw::test

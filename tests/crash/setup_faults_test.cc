@@ -1,0 +1,72 @@
+// SIGKILL, a full disk and an input/output error at every file-changing system call of
+// cwsetup's save, install and uninstall, run on a pseudo-terminal console.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "tests/crash/fault_sweep.h"
+#include "tests/support/temp_dir.h"
+
+namespace cw::test {
+namespace {
+
+const std::string kDown = "\x1b[B";
+const std::string kEnter = "\r";
+// Sixty times faster: the notices' and the closing screen's pauses pass at once.
+const std::string kFastClock = "@2026-12-22 12:00:00 x60";
+
+const std::string kOtherMenu = "`2(`0A`2) `2Another place\r\n";
+const std::string kOtherModule = "C:\\LORD\\OTHER\\OTHER.EXE /N*\r\n`2Another place\r\n";
+const std::string kModuleMenu =
+    "`2(`01`2) `2Charm`0wright!\r\n"
+    "`2-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n";
+const std::string kModuleEntry =
+    "C:\\LORD\\IGM\\CWRIGHT1.EXE /CPC:\\LORD\\IGM /N*\r\n`2Charm`0wright!\r\n";
+
+void PrepareHost(const std::string& root, bool installed, bool earlierConfig) {
+  std::filesystem::create_directories(root + "/LORD/IGM");
+  WriteHostFile(root + "/LORD/3RDMENU.TXT", kOtherMenu + (installed ? kModuleMenu : ""));
+  WriteHostFile(root + "/LORD/3RDPARTY.DAT", kOtherModule + (installed ? kModuleEntry : ""));
+  ::chmod((root + "/LORD/3RDMENU.TXT").c_str(), 0640);
+  if (earlierConfig) {
+    WriteHostFile(root + "/LORD/IGM/IGM1.DAT", "C:\\OLD\\\r\nC:\\OLD\\IGM\\\r\n0\r\n");
+    ::chmod((root + "/LORD/IGM/IGM1.DAT").c_str(), 0640);
+  }
+}
+
+SweepScenario Setup(const std::string& name, bool installed, bool earlierConfig,
+                    const std::string& keys) {
+  SweepScenario s;
+  s.name = name;
+  s.prepare = [=](const std::string& root) { PrepareHost(root, installed, earlierConfig); };
+  s.program = "cwsetup";
+  s.faketime = kFastClock;
+  s.keys = keys;
+  s.agreeing = {{"LORD/3RDMENU.TXT", "LORD/3RDPARTY.DAT"}};
+  return s;
+}
+
+class SetupFaults : public ::testing::TestWithParam<SweepScenario> {};
+
+TEST_P(SetupFaults, EveryHostFileIsOldOrNewAndNoFailurePassesForSuccess) {
+  std::string figures;
+  for (const std::string& problem : SweepFaults(GetParam(), figures)) ADD_FAILURE() << problem;
+  std::cout << figures << "\n";
+}
+
+// Item 5 saves; item 6 then installs; accepting the host directory (item 2) finds the
+// module installed and highlights item 6, which then uninstalls.
+INSTANTIATE_TEST_SUITE_P(Cwsetup, SetupFaults,
+                         ::testing::Values(Setup("SaveOverAnEarlierConfig", false, true,
+                                                 kDown + kDown + kDown + kDown + kEnter),
+                                           Setup("SaveAndInstall", false, false,
+                                                 kDown + kDown + kDown + kDown + kEnter + kEnter),
+                                           Setup("Uninstall", true, false,
+                                                 kDown + kEnter + kEnter + kEnter)),
+                         [](const auto& row) { return row.param.name; });
+
+}  // namespace
+}  // namespace cw::test

@@ -1,0 +1,117 @@
+// Two doors for one node, or for one player on two nodes, started together: one plays and
+// saves, the other stops at start-up (status 2, a report naming the node or the player,
+// nothing sent to its caller, nothing written).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "door/hostdata/player_record.h"
+#include "tests/support/saving_visit.h"
+#include "tests/support/temp_dir.h"
+
+namespace cw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> Files(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file())
+      files[entry.path().lexically_relative(root).string()] = ReadHostFile(entry.path().string());
+  }
+  return files;
+}
+
+struct TwoDoorsCase {
+  const char* name;
+  int secondNode;     // 1: the same node; 2: node 2, whose drop file names the same player
+  bool together;      // started at once, or the second once the first shows its menu
+  const char* names;  // what the refusal must name
+};
+
+void PrintTo(const TwoDoorsCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TwoDoors : public ::testing::TestWithParam<TwoDoorsCase> {};
+
+TEST_P(TwoDoors, TheSecondIsRefusedAtStartUpAndTheFirstSaves) {
+  const TwoDoorsCase& c = GetParam();
+  TempDir dir;
+  CreateHostFiles(dir.path(), {"--com", "1", "--player", "name=Only Caller,charm=10", "--player",
+                               "name=Bystander"});
+  CreateHostFiles(dir.path(), {"--node", "2", "--com", "1", "--no-players"});
+  const std::map<std::string, std::string> before = Files(dir.path());
+  const PlayerRecord player = DecodePlayerRecord(
+      std::string_view(before.at("LORD/PLAYER.DAT")).substr(0, kPlayerRecordLength));
+
+  std::unique_ptr<ScriptedCaller> doors[2];
+  doors[0] = StartSavingVisit(DoorStart(dir.path()));
+  if (!c.together) {
+    doors[0]->HoldAt(1);
+    ASSERT_TRUE(DriveCallers({doors[0].get()}, 10));
+    ASSERT_TRUE(doors[0]->Held()) << "the first door did not show its menu";
+  }
+  doors[1] = StartSavingVisit(DoorStart(dir.path(), c.secondNode));
+  // Whichever came second is refused at start-up; the other plays on.
+  ScriptedCaller* callers[2] = {doors[0].get(), doors[1].get()};
+  if (!c.together) callers[0]->Release();
+  DriveCallers({callers[0], callers[1]}, 30);
+  const int status0 = callers[0]->run().Wait(30);
+  const int status1 = callers[1]->run().Wait(30);
+  if (status0 != 2 && status1 != 2) {
+    const std::string record = ReadHostFile(dir / "LORD/PLAYER.DAT").substr(0, kPlayerRecordLength);
+    const int16_t saved = DecodePlayerRecord(record).strength;
+    FAIL() << "neither door was refused at start-up (statuses " << status0 << " and " << status1
+           << "): two callers played " << c.names << " at once; the record holds strength " << saved
+           << ", the callers were shown " << ShownStrength(callers[0]->Received()).value_or(-1)
+           << " and " << ShownStrength(callers[1]->Received()).value_or(-1);
+  }
+  const bool firstRefused = status0 == 2 && (c.together || status1 != 2);
+  ScriptedCaller& refused = firstRefused ? *callers[0] : *callers[1];
+  ScriptedCaller& played = firstRefused ? *callers[1] : *callers[0];
+  EXPECT_EQ(firstRefused ? status0 : status1, 2);
+  EXPECT_TRUE(refused.Received().empty())
+      << "the refused door sent its caller " << refused.Received().size() << " bytes";
+  const std::string& report = refused.run().errorOutput();
+  EXPECT_NE(report.find(c.names), std::string::npos)
+      << "the refusal does not name " << c.names << ": " << report;
+  ASSERT_EQ(firstRefused ? status1 : status0, 0) << played.run().errorOutput();
+
+  // Only the visit that played changed anything: its record, its drop file, its news entry.
+  const std::optional<int> strength = ShownStrength(played.Received());
+  ASSERT_TRUE(strength) << played.Received();
+  std::map<std::string, std::string> after = Files(dir.path());
+  PlayerRecord expected = player;
+  expected.strength = static_cast<int16_t>(*strength);
+  expected.charm = static_cast<int16_t>(player.charm - 2);
+  EXPECT_TRUE(DecodePlayerRecord(
+                  std::string_view(after["LORD/PLAYER.DAT"]).substr(0, kPlayerRecordLength)) ==
+              expected)
+      << "the record does not hold the visit that played";
+  EXPECT_EQ(after["LORD/LOGNOW.TXT"], NewsEntry("Only Caller"));
+  const std::string playedDrop =
+      &played == callers[0] || c.secondNode == 1 ? "LORD/INFO.1" : "LORD/INFO.2";
+  for (const auto& [name, content] : before) {
+    if (name != "LORD/PLAYER.DAT" && name != playedDrop) {
+      EXPECT_EQ(after[name], content) << name << " was changed";
+    }
+  }
+  after.erase("LORD/LOGNOW.TXT");
+  for (const auto& [name, content] : after)
+    EXPECT_TRUE(before.count(name)) << name << " was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, TwoDoors,
+    ::testing::Values(TwoDoorsCase{"OneNodeTogether", 1, true, "node 1"},
+                      TwoDoorsCase{"OneNodeWhileTheFirstPlays", 1, false, "node 1"},
+                      TwoDoorsCase{"OnePlayerOnTwoNodesTogether", 2, true, "Only Caller"},
+                      TwoDoorsCase{"OnePlayerOnTwoNodesWhileTheFirstPlays", 2, false,
+                                   "Only Caller"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace cw::test

@@ -1,0 +1,73 @@
+#include "tests/support/caller_script.h"
+
+#include <poll.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace cw::test {
+
+namespace {
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+ScriptedCaller::ScriptedCaller(std::unique_ptr<ProgramRun> run, std::vector<ScriptStep> steps)
+    : run_(std::move(run)), steps_(std::move(steps)) {}
+
+void ScriptedCaller::Advance() {
+  const std::string& received = run_->lineOutput();
+  while (next_ < steps_.size()) {
+    const ScriptStep& step = steps_[next_];
+    const size_t at = received.find(step.prompt, seen_);
+    promptArrived_ = at != std::string::npos;
+    if (!promptArrived_ || next_ == holdAt_) return;
+    seen_ = at + step.prompt.size();
+    try {
+      run_->SendLine(step.reply + "\r");
+    } catch (const std::runtime_error&) {
+      return;  // the line is gone; the door has ended or is ending
+    }
+    ++next_;
+  }
+}
+
+bool ScriptedCaller::Held() {
+  return next_ == holdAt_ && promptArrived_;
+}
+
+bool ScriptedCaller::Waiting() {
+  return Done() || Held() || !run_->Running();
+}
+
+bool DriveCallers(const std::vector<ScriptedCaller*>& callers, double seconds) {
+  const double end = Now() + seconds;
+  std::vector<pollfd> lines;
+  for (;;) {
+    lines.clear();
+    for (ScriptedCaller* caller : callers) {
+      caller->Advance();
+      if (!caller->Waiting()) lines.push_back({caller->run().line().master(), POLLIN, 0});
+    }
+    if (lines.empty()) return true;
+    if (Now() >= end) return false;
+    // A door that ends does not show on its line (the test holds the line's other end), so
+    // the wait is short enough to notice it.
+    ::poll(lines.data(), lines.size(), 50);
+  }
+}
+
+std::vector<int> WaitForDoors(const std::vector<ScriptedCaller*>& callers, double seconds) {
+  const double end = Now() + seconds;
+  std::vector<int> statuses;
+  for (ScriptedCaller* caller : callers) {
+    statuses.push_back(caller->run().Wait(std::max(0.1, end - Now())));
+  }
+  return statuses;
+}
+
+}  // namespace cw::test

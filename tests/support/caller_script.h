@@ -1,0 +1,54 @@
+// Callers who answer a door's prompts from a script, any number of them at once: each step
+// waits for a prompt on the caller's line and then types its reply and Enter. One poll over
+// all their lines drives them, so a thousand doors need no thread each.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_run.h"
+
+namespace cw::test {
+
+struct ScriptStep {
+  std::string prompt;
+  std::string reply;  // typed followed by Enter
+};
+
+class ScriptedCaller {
+ public:
+  ScriptedCaller(std::unique_ptr<ProgramRun> run, std::vector<ScriptStep> steps);
+
+  // The caller stops before replying at step `step` (counted from 0) until Release().
+  void HoldAt(size_t step) { holdAt_ = step; }
+  void Release() { holdAt_ = kNoHold; }
+  // Reads what has arrived and answers every prompt that has come.
+  void Advance();
+  // Nothing more to do for now: every step answered, the door ended, or held with the
+  // held step's prompt arrived.
+  bool Waiting();
+  bool Held();
+  bool Done() const { return next_ == steps_.size(); }
+  size_t stepsAnswered() const { return next_; }
+  // What the caller received (everything, once the door has ended).
+  const std::string& Received() { return run_->lineOutput(); }
+  ProgramRun& run() { return *run_; }
+
+ private:
+  static constexpr size_t kNoHold = static_cast<size_t>(-1);
+  std::unique_ptr<ProgramRun> run_;
+  std::vector<ScriptStep> steps_;
+  size_t next_ = 0;
+  size_t seen_ = 0;  // what was received up to the prompt answered last
+  size_t holdAt_ = kNoHold;
+  bool promptArrived_ = false;  // the next step's prompt has come
+};
+
+// Drives the callers until each is Waiting() or `seconds` have passed; whether all were.
+bool DriveCallers(const std::vector<ScriptedCaller*>& callers, double seconds);
+
+// Waits for each caller's door to end (killing it after `seconds`); their exit statuses.
+std::vector<int> WaitForDoors(const std::vector<ScriptedCaller*>& callers, double seconds);
+
+}  // namespace cw::test
