@@ -375,6 +375,21 @@ class Sweep {
 
 }  // namespace
 
+std::string FaketimeTrouble(const std::string& program, const std::string& faketime) {
+  RunOptions options;
+  options.args = {"--version"};
+  options.faketime = faketime;
+  options.lineVariable.clear();
+  ProgramRun run(BuiltProgram(program), options);
+  // It answers at once when it works at all.
+  const int status = run.Wait(5);
+  return status == 0 ? ""
+                     : program + " --version under libfaketime ended with status " +
+                           std::to_string(status) +
+                           " (128 + 9: it hung and was killed; libfaketime's first clock call "
+                           "from inside the AddressSanitizer's allocator deadlocks)";
+}
+
 std::vector<std::string> SweepFaults(const SweepScenario& scenario, std::string& figures) {
   Sweep sweep(scenario, figures);
   return sweep.Run();

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,15 @@ struct SweepScenario {
   // Files (below the root) that must agree after a failure.
   std::vector<std::pair<std::string, std::string>> agreeing;
 };
+
+inline void PrintTo(const SweepScenario& scenario, std::ostream* out) {
+  *out << scenario.name;
+}
+
+// Whether `program` of this build starts under libfaketime at all: libfaketime 0.9.10 can
+// deadlock inside the AddressSanitizer's allocator when its first clock call comes from
+// there. "" when it does, else the reason it does not.
+std::string FaketimeTrouble(const std::string& program, const std::string& faketime);
 
 // Every fault found, one line each, naming the fault and what is wrong; empty when none.
 // `figures` receives a line on what was swept.

@@ -52,8 +52,15 @@ SweepScenario Setup(const std::string& name, bool installed, bool earlierConfig,
 class SetupFaults : public ::testing::TestWithParam<SweepScenario> {};
 
 TEST_P(SetupFaults, EveryHostFileIsOldOrNewAndNoFailurePassesForSuccess) {
+  SweepScenario scenario = GetParam();
+  // Without libfaketime the pauses take their real time, which only makes the sweep slower.
+  if (const std::string trouble = FaketimeTrouble(scenario.program, scenario.faketime);
+      !trouble.empty()) {
+    std::cout << "on the real clock: " << trouble << "\n";
+    scenario.faketime.clear();
+  }
   std::string figures;
-  for (const std::string& problem : SweepFaults(GetParam(), figures)) ADD_FAILURE() << problem;
+  for (const std::string& problem : SweepFaults(scenario, figures)) ADD_FAILURE() << problem;
   std::cout << figures << "\n";
 }
 
