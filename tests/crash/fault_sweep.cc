@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -244,8 +246,15 @@ class Sweep {
                        {call.name},
                        Fault{call.name, call.when, action},
                        {}};
+    const auto begun = std::chrono::steady_clock::now();
     const Outcome outcome = Play(root.path(), &trace);
     const Tree after = Snapshot(root.path());
+    // CW_SWEEP_TIMES=1 lists how long each faulted run took.
+    if (std::getenv("CW_SWEEP_TIMES")) {
+      std::fprintf(stderr, "%s: %.2f s status %d\n", label.c_str(),
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(),
+                   outcome.status);
+    }
 
     // The fault went where the numbering said.
     bool reached = false;
@@ -292,7 +301,10 @@ class Sweep {
       }
     }
 
-    // An injected failure is a failure of the run.
+    // An injected failure is a failure of the run, and the run still ends by itself.
+    if (!killed && outcome.status == kKilled) {
+      Problem(label + ": the program did not end by itself and was killed");
+    }
     if (!killed && outcome.status == 0) {
       if (!call.failed) {
         Problem(label + ": the failure was ignored: status 0");

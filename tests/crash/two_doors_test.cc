@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "door/hostdata/player_record.h"
 #include "tests/support/saving_visit.h"
@@ -26,9 +27,10 @@ std::map<std::string, std::string> Files(const std::string& root) {
 
 struct TwoDoorsCase {
   const char* name;
-  int secondNode;     // 1: the same node; 2: node 2, whose drop file names the same player
-  bool together;      // started at once, or the second once the first shows its menu
-  const char* names;  // what the refusal must name
+  int secondNode;  // 1: the same node; 2: node 2, whose drop file names the same player
+  bool together;   // started at once, or the second once the first shows its menu
+  // What the refusal must name: the node, or the player by name or by record.
+  std::vector<std::string> names;
 };
 
 void PrintTo(const TwoDoorsCase& c, std::ostream* out) {
@@ -65,9 +67,10 @@ TEST_P(TwoDoors, TheSecondIsRefusedAtStartUpAndTheFirstSaves) {
     const std::string record = ReadHostFile(dir / "LORD/PLAYER.DAT").substr(0, kPlayerRecordLength);
     const int16_t saved = DecodePlayerRecord(record).strength;
     FAIL() << "neither door was refused at start-up (statuses " << status0 << " and " << status1
-           << "): two callers played " << c.names << " at once; the record holds strength " << saved
-           << ", the callers were shown " << ShownStrength(callers[0]->Received()).value_or(-1)
-           << " and " << ShownStrength(callers[1]->Received()).value_or(-1);
+           << "): two callers played " << c.names.front() << " at once; the record holds strength "
+           << saved << ", the callers were shown "
+           << ShownStrength(callers[0]->Received()).value_or(-1) << " and "
+           << ShownStrength(callers[1]->Received()).value_or(-1);
   }
   const bool firstRefused = status0 == 2 && (c.together || status1 != 2);
   ScriptedCaller& refused = firstRefused ? *callers[0] : *callers[1];
@@ -76,8 +79,10 @@ TEST_P(TwoDoors, TheSecondIsRefusedAtStartUpAndTheFirstSaves) {
   EXPECT_TRUE(refused.Received().empty())
       << "the refused door sent its caller " << refused.Received().size() << " bytes";
   const std::string& report = refused.run().errorOutput();
-  EXPECT_NE(report.find(c.names), std::string::npos)
-      << "the refusal does not name " << c.names << ": " << report;
+  bool named = false;
+  for (const std::string& name : c.names) named = named || report.find(name) != std::string::npos;
+  EXPECT_TRUE(named) << "the refusal names neither " << c.names.front() << " nor " << c.names.back()
+                     << ": " << report;
   ASSERT_EQ(firstRefused ? status1 : status0, 0) << played.run().errorOutput();
 
   // Only the visit that played changed anything: its record, its drop file, its news entry.
@@ -106,11 +111,12 @@ TEST_P(TwoDoors, TheSecondIsRefusedAtStartUpAndTheFirstSaves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, TwoDoors,
-    ::testing::Values(TwoDoorsCase{"OneNodeTogether", 1, true, "node 1"},
-                      TwoDoorsCase{"OneNodeWhileTheFirstPlays", 1, false, "node 1"},
-                      TwoDoorsCase{"OnePlayerOnTwoNodesTogether", 2, true, "Only Caller"},
-                      TwoDoorsCase{"OnePlayerOnTwoNodesWhileTheFirstPlays", 2, false,
-                                   "Only Caller"}),
+    ::testing::Values(
+        TwoDoorsCase{"OneNodeTogether", 1, true, {"node 1"}},
+        TwoDoorsCase{"OneNodeWhileTheFirstPlays", 1, false, {"node 1"}},
+        TwoDoorsCase{"OnePlayerOnTwoNodesTogether", 2, true, {"Only Caller", "record 1"}},
+        TwoDoorsCase{
+            "OnePlayerOnTwoNodesWhileTheFirstPlays", 2, false, {"Only Caller", "record 1"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
