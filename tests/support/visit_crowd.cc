@@ -130,6 +130,9 @@ class Crowd {
     }
     CreateAll(dir_.path(), runs);
     fs::remove(dir_ / "players.txt");
+    // The shared news file exists, so that the links point at a file: a door does not
+    // create a file through a link.
+    if (groups > 1) WriteHostFile(dir_ / "LORD/LOGNOW.TXT", "");
     for (int g = 0; groups > 1 && g < groups; ++g) {
       for (const char* shared : {"PLAYER.DAT", "LOGNOW.TXT"}) {
         fs::create_symlink(std::string("../") + shared,

@@ -5,8 +5,8 @@
 //
 // Node numbers have two digits, so one host directory takes 100 doors (nodes 0-99). More
 // doors get host directories of 100 nodes each, whose PLAYER.DAT and LOGNOW.TXT are links
-// to the one player file and the one news file beside them: still one host's players and
-// news, written by every door.
+// to the one player file and the one (at first empty) news file beside them: still one
+// host's players and news, written by every door.
 #pragma once
 
 #include <string>
