@@ -139,6 +139,11 @@ class Sweep {
                (leftovers_.empty() ? "" : "; left behind and cleared by the next run: ");
     for (const auto& [name, times] : leftovers_)
       figures_ += name + " (" + std::to_string(times) + " runs) ";
+    std::sort(accepted_.begin(), accepted_.end());
+    accepted_.erase(std::unique(accepted_.begin(), accepted_.end()), accepted_.end());
+    if (!accepted_.empty())
+      figures_ += "; status 0 with the new files after a failure of a call that fails anyway:";
+    for (const std::string& call : accepted_) figures_ += " " + call;
     std::sort(problems_.begin(), problems_.end());
     return problems_;
   }
@@ -308,7 +313,10 @@ class Sweep {
     if (!killed && outcome.status == 0) {
       if (!call.failed) {
         Problem(label + ": the failure was ignored: status 0");
-      } else if (!allNew) {
+      } else if (allNew) {
+        std::lock_guard<std::mutex> hold(lock_);
+        accepted_.push_back(call.name + " #" + std::to_string(call.when) + " (" + call.paths + ")");
+      } else {
         Problem(label + ": status 0, but the files are not the new ones");
       }
     }
@@ -383,6 +391,7 @@ class Sweep {
   std::mutex lock_;
   std::vector<std::string> problems_;
   std::map<std::string, int> leftovers_;
+  std::vector<std::string> accepted_;  // calls whose injected failure ended well, as argued
 };
 
 }  // namespace
@@ -393,13 +402,11 @@ std::string FaketimeTrouble(const std::string& program, const std::string& faket
   options.faketime = faketime;
   options.lineVariable.clear();
   ProgramRun run(BuiltProgram(program), options);
-  // It answers at once when it works at all.
-  const int status = run.Wait(5);
-  return status == 0 ? ""
-                     : program + " --version under libfaketime ended with status " +
-                           std::to_string(status) +
-                           " (128 + 9: it hung and was killed; libfaketime's first clock call "
-                           "from inside the AddressSanitizer's allocator deadlocks)";
+  // It ends at once, whatever it answers, when it starts at all.
+  if (run.Wait(5) != kKilled) return "";
+  return program +
+         " --version under libfaketime hung and was killed (libfaketime's first clock call from "
+         "inside the AddressSanitizer's allocator deadlocks)";
 }
 
 std::vector<std::string> SweepFaults(const SweepScenario& scenario, std::string& figures) {
