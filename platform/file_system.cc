@@ -42,6 +42,12 @@ bool LockUnsupported(int err) {
   return err == ENOLCK || err == EOPNOTSUPP || err == ENOTSUP || err == EINVAL || err == EBADF;
 }
 
+bool UnnamedUnsupported(int err) {
+  // EISDIR: a kernel without O_TMPFILE opens the directory itself, which cannot be written.
+  // EPERM: a file system that keeps no second names (hard links).
+  return err == EOPNOTSUPP || err == ENOTSUP || err == EISDIR || err == EINVAL || err == EPERM;
+}
+
 bool SyncUnsupported(int err) {
   return err == EINVAL;
 }
@@ -185,16 +191,59 @@ int FileSystem::OpenOrCreate(const std::string& subject, const std::string& host
   // file somewhere else.
   err = Open(hostPath, flags | kOpenCreate | kOpenExclusive, 0666, file);
   created = err == 0;
-  if (err == EEXIST) {
-    FileStatus link;
-    FileStatus target;
-    if (LinkStatus(hostPath, link) == 0 && link.type == NodeType::kSymlink &&
-        PathStatus(hostPath, target) == ENOENT) {
-      ThrowFileError(kFileNotFound, subject, hostPath,
-                     "a symbolic link stands there that names no file");
-    }
-  }
+  if (err == EEXIST) CheckNoDanglingLink(subject, hostPath);
   return err;
+}
+
+void FileSystem::CheckNoDanglingLink(const std::string& subject, const std::string& hostPath) {
+  FileStatus link;
+  FileStatus target;
+  if (LinkStatus(hostPath, link) == 0 && link.type == NodeType::kSymlink &&
+      PathStatus(hostPath, target) == ENOENT) {
+    ThrowFileError(kFileNotFound, subject, hostPath,
+                   "a symbolic link stands there that names no file");
+  }
+}
+
+int FileSystem::CreateHolding(const std::string& subject, const std::string& hostPath,
+                              std::string_view bytes) {
+  const std::string hostDir = DirectoryOf(hostPath);
+  std::unique_ptr<OpenFile> file;
+  int err = CreateUnnamed(hostDir, 0666, file);
+  if (UnnamedUnsupported(err)) return kNoUnnamedFiles;
+  CheckStatus(err, subject, hostPath);
+  // Locked before it has a name, so that another Charmwright program's append to it waits
+  // until this one is done; nobody else can hold the lock yet.
+  if (err = file->LockRange(0, 0, 0); LockUnsupported(err)) err = 0;
+  CheckStatus(err, subject, hostPath);
+  // Written from its start, whole, and on the disk before any name shows it. A failure so
+  // far leaves nothing: the file goes away with its descriptor.
+  size_t written = 0;
+  while (err == 0 && written < bytes.size()) {
+    size_t done = 0;
+    err = file->WriteAt(static_cast<int64_t>(written), bytes.substr(written), done);
+    if (err == 0 && done == 0) err = ENOSPC;
+    written += done;
+  }
+  if (err == 0) {
+    err = file->SyncData();
+    if (SyncUnsupported(err)) err = 0;
+  }
+  CheckStatus(err, subject, hostPath);
+  err = file->Link(hostPath);
+  if (err == EEXIST) {
+    CheckNoDanglingLink(subject, hostPath);
+    return EEXIST;
+  }
+  if (UnnamedUnsupported(err)) return kNoUnnamedFiles;
+  CheckStatus(err, subject, hostPath);
+  err = SyncDirectory(hostDir);
+  if (err != 0 && !SyncUnsupported(err)) {
+    TakeBack(*file, hostPath, written, static_cast<int64_t>(written), true);
+    ThrowSystemError(err, subject, hostPath);
+  }
+  CheckStatus(file->Close(), subject, hostPath);
+  return 0;
 }
 
 int FileSystem::LockOpened(OpenFile& file, const std::string& hostPath, bool lock) {
@@ -230,7 +279,15 @@ void FileSystem::AppendFile(std::string_view path, std::string_view bytes) {
   bool created = false;
   int err = kNameChanged;
   for (int attempt = 0; attempt < kOpenAttempts && err == kNameChanged; ++attempt) {
-    err = OpenOrCreate(subject, hostPath, kOpenWrite | kOpenAppend, file, created);
+    err = Open(hostPath, kOpenWrite | kOpenAppend, 0, file);
+    if (err == ENOENT) {
+      err = CreateHolding(subject, hostPath, bytes);
+      if (err == 0) return;
+      // Without files that get their name afterwards: created empty, then appended to.
+      if (err == kNoUnnamedFiles) {
+        err = OpenOrCreate(subject, hostPath, kOpenWrite | kOpenAppend, file, created);
+      }
+    }
     if (err == EEXIST) {
       err = kNameChanged;  // created by another program meanwhile: open that one
       continue;

@@ -107,7 +107,9 @@ class FileSystem {
   // file system without locks is written without). A failed append takes back its own
   // bytes only while the file still ends where they end, so that nothing another program
   // appended meanwhile is lost; a file this append created that holds nothing else is
-  // removed again.
+  // removed again. A missing file appears with the entry already in it and on the disk, so
+  // that no crash can leave it empty: the entry goes into a file without a name, which is
+  // then given the name (see CreateHolding).
   void AppendFile(std::string_view path, std::string_view bytes);
 
   // Begins replacing `path` through the temporary file `temporaryPath` beside it (see
@@ -147,6 +149,11 @@ class FileSystem {
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // Flushes a directory, so that names created, renamed or removed in it last.
   virtual int SyncDirectory(const std::string& hostDir) = 0;
+  // Creates a file without a name in the directory `hostDir`, open for writing (O_TMPFILE):
+  // it goes away when closed unless OpenFile::Link names it first. A file system that has
+  // no such files fails with one of the values UnnamedUnsupported() accepts.
+  virtual int CreateUnnamed(const std::string& hostDir, uint32_t createMode,
+                            std::unique_ptr<OpenFile>& file) = 0;
   virtual bool RunsAsRoot() = 0;
 
  private:
@@ -157,6 +164,16 @@ class FileSystem {
   // which. EEXIST when something appeared at the name meanwhile.
   int OpenOrCreate(const std::string& subject, const std::string& hostPath, unsigned flags,
                    std::unique_ptr<OpenFile>& file, bool& created);
+  // Creates the missing file `hostPath` holding `bytes`: a file without a name in its
+  // directory takes them, locked, and is flushed; only then does it get the name, and the
+  // directory is flushed. 0 when done; EEXIST when something stood at the name by then (the
+  // caller appends to that file instead); kNoUnnamedFiles when the file system cannot do
+  // it this way. Every other failure throws, and leaves no file.
+  int CreateHolding(const std::string& subject, const std::string& hostPath,
+                    std::string_view bytes);
+  // Fails with a report of its own when a symbolic link that names no file stands at
+  // `hostPath` (a creation there found the name taken by it).
+  void CheckNoDanglingLink(const std::string& subject, const std::string& hostPath);
   // Takes the file's write lock when `lock` (waiting lockWait_ at most; none when
   // the file system has no locks) and checks that `hostPath` still names the file opened.
   // 0, an errno value, ETIMEDOUT, or kNameChanged when another program replaced or removed
@@ -177,6 +194,7 @@ class FileSystem {
   static int WriteAll(OpenFile& file, std::string_view bytes, size_t& written);
 
   static constexpr int kNameChanged = -1;
+  static constexpr int kNoUnnamedFiles = -2;
   double lockWait_ = kLockWaitSeconds;
 };
 
@@ -185,6 +203,10 @@ std::string DirectoryOf(const std::string& hostPath);
 
 // Whether an errno value from a lock call means that the file system has no such locks.
 bool LockUnsupported(int err);
+
+// Whether an errno value from CreateUnnamed or from naming its file (OpenFile::Link) means
+// that the file system cannot create files without a name or name them afterwards.
+bool UnnamedUnsupported(int err);
 
 // Whether an errno value from a flush means only that the file cannot be flushed (a device
 // or a file system that has nothing to flush), not that data was lost.

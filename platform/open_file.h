@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace cw {
@@ -67,6 +68,9 @@ class OpenFile {
   // An exclusive lock on the whole file without waiting (flock), which a descriptor opened
   // for reading alone can take; EAGAIN when another holds it.
   virtual int LockWhole() = 0;
+  // Gives a file created without a name (FileSystem::CreateUnnamed) the name `hostPath`,
+  // which it then keeps when closed; EEXIST when anything stands at that name already.
+  virtual int Link(const std::string& hostPath) = 0;
   // Closes the file; a write error that the system kept back shows here.
   virtual int Close() = 0;
 };

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace cw {
 
@@ -152,6 +153,18 @@ class PosixOpenFile : public OpenFile {
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return 0;
     return errno == EWOULDBLOCK ? EAGAIN : errno;
   }
+  int Link(const std::string& hostPath) override {
+    // Through the descriptor's entry in /proc, which linkat() follows to the file itself;
+    // unlike AT_EMPTY_PATH this needs no privilege.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hostPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return 0;
+    }
+    const int err = errno;
+    // Without /proc mounted the file cannot be named this way.
+    if (err == ENOENT && ::access("/proc/self/fd", F_OK) != 0) return EOPNOTSUPP;
+    return err;
+  }
   int Close() override {
     const int result = ::close(fd_);
     fd_ = -1;
@@ -224,6 +237,16 @@ int PosixFileSystem::Open(const std::string& hostPath, unsigned flags, uint32_t 
   // Non-blocking only for the open itself (a named pipe planted at the name must not hang
   // the program); regular files ignore it.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file = std::make_unique<PosixOpenFile>(fd);
+  return 0;
+}
+
+int PosixFileSystem::CreateUnnamed(const std::string& hostDir, uint32_t createMode,
+                                   std::unique_ptr<OpenFile>& file) {
+  const int fd = Retried([&] {
+    return ::open(hostDir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, createMode);
+  });
+  if (fd < 0) return errno;
   file = std::make_unique<PosixOpenFile>(fd);
   return 0;
 }

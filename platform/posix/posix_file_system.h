@@ -22,6 +22,8 @@ class PosixFileSystem : public FileSystem {
   int Unlink(const std::string& hostPath) override;
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& hostDir) override;
+  int CreateUnnamed(const std::string& hostDir, uint32_t createMode,
+                    std::unique_ptr<OpenFile>& file) override;
   bool RunsAsRoot() override;
 
  private:

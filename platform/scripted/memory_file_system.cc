@@ -25,6 +25,10 @@ std::string OpName(MemoryFileSystem::Op op) {
       return "append";
     case Op::kCreate:
       return "create";
+    case Op::kCreateUnnamed:
+      return "create unnamed";
+    case Op::kLink:
+      return "link";
     case Op::kWrite:
       return "write";
     case Op::kRecordWrite:
@@ -242,6 +246,9 @@ size_t MemoryFileSystem::Room() const {
   if (!capacity_) return static_cast<size_t>(-1);
   size_t used = 0;
   for (const auto& [path, node] : files_) used += node->content.size();
+  for (const std::weak_ptr<Node>& file : unnamed_) {
+    if (const std::shared_ptr<Node> node = file.lock()) used += node->content.size();
+  }
   return used >= *capacity_ ? 0 : *capacity_ - used;
 }
 
@@ -298,6 +305,24 @@ int MemoryFileSystem::Open(const std::string& hostPath, unsigned flags, uint32_t
     log_.push_back(OpName(op) + " " + path);
   }
   file = std::make_unique<MemoryOpenFile>(*this, path, it->second, flags);
+  return 0;
+}
+
+int MemoryFileSystem::CreateUnnamed(const std::string& hostDir, uint32_t createMode,
+                                    std::unique_ptr<OpenFile>& file) {
+  const std::string dir = Normalize(hostDir);
+  if (const int err = Step(Op::kCreateUnnamed, dir); err != 0) return err;
+  if (!dirs_.count(dir)) return files_.count(dir) ? ENOTDIR : ENOENT;
+  if (!Writable(dir)) return EACCES;
+  std::shared_ptr<Node> node = NewNode("");
+  node->mode = createMode & 0755;  // the usual umask 022
+  const std::string path = (dir == "/" ? "" : dir) + "/#" + std::to_string(node->inode);
+  unnamed_.erase(std::remove_if(unnamed_.begin(), unnamed_.end(),
+                                [](const std::weak_ptr<Node>& n) { return n.expired(); }),
+                 unnamed_.end());
+  unnamed_.push_back(node);
+  log_.push_back("create unnamed " + path);
+  file = std::make_unique<MemoryOpenFile>(*this, path, std::move(node), kOpenWrite);
   return 0;
 }
 

@@ -26,6 +26,8 @@ class MemoryFileSystem : public FileSystem {
     kOpenReadWrite,  // opening a file to read and write it (random access, a replaced file)
     kAppend,         // opening a file to append to it
     kCreate,         // creating a file exclusively (a temporary file, a file an append makes)
+    kCreateUnnamed,  // creating a file without a name in a directory (the path: the directory)
+    kLink,           // giving such a file its name (the path: the name)
     kWrite,          // a write (an append's, a temporary file's)
     kRecordWrite,    // a write at a position
     kSync,           // flushing a file
@@ -98,6 +100,10 @@ class MemoryFileSystem : public FileSystem {
   int Unlink(const std::string& hostPath) override;
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& hostDir) override;
+  // The file's path, until it is named, is the directory's + "/#" + its inode number, as
+  // Linux shows it.
+  int CreateUnnamed(const std::string& hostDir, uint32_t createMode,
+                    std::unique_ptr<OpenFile>& file) override;
   bool RunsAsRoot() override { return root_; }
 
  private:
@@ -142,6 +148,8 @@ class MemoryFileSystem : public FileSystem {
   void DropLocks(const void* owner);
 
   std::map<std::string, std::shared_ptr<Node>> files_;
+  // Files without a name, while they are open: they take room on the disk too.
+  std::vector<std::weak_ptr<Node>> unnamed_;
   std::set<std::string> dirs_;
   std::set<std::string> readOnly_;
   std::map<char, std::string> drives_;

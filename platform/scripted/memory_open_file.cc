@@ -129,6 +129,25 @@ int MemoryOpenFile::LockWhole() {
   return 0;
 }
 
+int MemoryOpenFile::Link(const std::string& hostPath) {
+  const std::string path = fs_.Normalize(hostPath);
+  if (const int err = fs_.Step(Op::kLink, path); err != 0) return err;
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  if (!fs_.dirs_.count(dir)) return ENOENT;
+  if (fs_.files_.count(path) || fs_.dirs_.count(path)) return EEXIST;
+  if (!fs_.Writable(dir)) return EACCES;
+  fs_.files_[path] = node_;
+  fs_.unnamed_.erase(std::remove_if(fs_.unnamed_.begin(), fs_.unnamed_.end(),
+                                    [&](const std::weak_ptr<MemoryFileSystem::Node>& n) {
+                                      return n.lock() == node_;
+                                    }),
+                     fs_.unnamed_.end());
+  fs_.log_.push_back("link " + path_ + " -> " + path);
+  path_ = path;
+  return 0;
+}
+
 int MemoryOpenFile::Close() {
   const int err = fs_.Step(Op::kClose, path_);
   Release();

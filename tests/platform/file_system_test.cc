@@ -48,13 +48,58 @@ TEST_F(FileSystemTest, AnAppendIsOneWriteUnderTheFilesLock) {
   EXPECT_EQ(fs.openFileCount(), 0);
 }
 
-TEST_F(FileSystemTest, AFirstAppendCreatesTheFileExclusivelyAndFlushesTheDirectory) {
+TEST_F(FileSystemTest, AFirstAppendNamesAFileThatAlreadyHoldsTheEntryOnTheDisk) {
+  // No moment shows the name with less than the whole entry, so a crash leaves either no
+  // file or the file with its entry.
+  fs.OnNext(Op::kLink, kNews, [&] { EXPECT_FALSE(fs.HasFile(kNews)); });
   fs.AppendFile(kNewsDos, kEntry);
   EXPECT_EQ(fs.GetFile(kNews), kEntry);
-  EXPECT_EQ(fs.log(),
-            (std::vector<std::string>{"create /c/LORD/LOGNOW.TXT", "lock /c/LORD/LOGNOW.TXT",
-                                      "write /c/LORD/LOGNOW.TXT", "sync /c/LORD/LOGNOW.TXT",
-                                      "sync directory /c/LORD"}));
+  EXPECT_EQ(fs.Mode(kNews), 0644u);
+  EXPECT_EQ(fs.log(), (std::vector<std::string>{"create unnamed /c/LORD/#1", "lock /c/LORD/#1",
+                                                "record write /c/LORD/#1 at 0", "sync /c/LORD/#1",
+                                                "link /c/LORD/#1 -> /c/LORD/LOGNOW.TXT",
+                                                "sync directory /c/LORD"}));
+  EXPECT_EQ(fs.openFileCount(), 0);
+}
+
+TEST_F(FileSystemTest, WithoutUnnamedFilesAFirstAppendCreatesTheFileExclusively) {
+  const struct {
+    Op op;
+    const char* path;
+    int err;
+  } cases[] = {
+      {Op::kCreateUnnamed, "/c/LORD", EOPNOTSUPP},  // a file system without them
+      {Op::kCreateUnnamed, "/c/LORD", EISDIR},      // a kernel without them
+      {Op::kCreateUnnamed, "/c/LORD", EINVAL},
+      {Op::kLink, kNews, EPERM},  // a file system without second names
+      {Op::kLink, kNews, EOPNOTSUPP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.err));
+    MemoryFileSystem files;
+    files.SetDrive('C', "/c");
+    files.MakeDirectory("/c/LORD");
+    files.FailNext(c.op, c.path, c.err);
+    files.AppendFile(kNewsDos, kEntry);
+    EXPECT_EQ(files.GetFile(kNews), kEntry);
+    const std::vector<std::string>& log = files.log();
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
+              (std::vector<std::string>{"create /c/LORD/LOGNOW.TXT", "lock /c/LORD/LOGNOW.TXT",
+                                        "write /c/LORD/LOGNOW.TXT", "sync /c/LORD/LOGNOW.TXT",
+                                        "sync directory /c/LORD"}));
+    EXPECT_EQ(files.openFileCount(), 0);
+  }
+}
+
+TEST_F(FileSystemTest, AFileAnotherProgramCreatedMeanwhileGetsTheEntryAppended) {
+  // Another program created the file while this append wrote its own, still unnamed: the
+  // entry goes to the end of that one, and the unnamed file goes away.
+  fs.OnNext(Op::kLink, kNews, [&] { fs.PutFile(kNews, kOther); });
+  fs.AppendFile(kNewsDos, kEntry);
+  EXPECT_EQ(fs.GetFile(kNews), std::string(kOther) + kEntry);
+  EXPECT_EQ(fs.FileNames("/c/LORD"), std::vector<std::string>{"LOGNOW.TXT"});
+  EXPECT_EQ(fs.openFileCount(), 0);
 }
 
 TEST_F(FileSystemTest, AFailedAppendTakesBackItsOwnBytesAndAFileItMadeLeavesNone) {
@@ -67,10 +112,15 @@ TEST_F(FileSystemTest, AFailedAppendTakesBackItsOwnBytesAndAFileItMadeLeavesNone
       {"write fails", true, [](MemoryFileSystem& m) { m.FailNext(Op::kWrite, kNews, EIO); }, 75},
       {"disk fills part-way", true, [](MemoryFileSystem& m) { m.SetCapacity(10); }, 61},
       {"flush fails", true, [](MemoryFileSystem& m) { m.FailNext(Op::kSync, kNews, EIO); }, 75},
+      {"new file's creation fails", false,
+       [](MemoryFileSystem& m) { m.FailNext(Op::kCreateUnnamed, "/c/LORD", ENOSPC); }, 61},
       {"first write fails", false,
-       [](MemoryFileSystem& m) { m.FailNext(Op::kWrite, kNews, ENOSPC); }, 61},
-      {"first flush fails", false, [](MemoryFileSystem& m) { m.FailNext(Op::kSync, kNews, EIO); },
-       75},
+       [](MemoryFileSystem& m) { m.FailNext(Op::kRecordWrite, "", ENOSPC); }, 61},
+      {"disk fills part-way into a new file", false, [](MemoryFileSystem& m) { m.SetCapacity(5); },
+       61},
+      {"first flush fails", false, [](MemoryFileSystem& m) { m.FailNext(Op::kSync, "", EIO); }, 75},
+      {"naming the new file fails", false,
+       [](MemoryFileSystem& m) { m.FailNext(Op::kLink, kNews, EIO); }, 75},
       {"new name's flush fails", false,
        [](MemoryFileSystem& m) { m.FailNext(Op::kDirectorySync, "/c/LORD", EIO); }, 75},
   };
@@ -89,24 +139,27 @@ TEST_F(FileSystemTest, AFailedAppendTakesBackItsOwnBytesAndAFileItMadeLeavesNone
     if (c.existing) {
       EXPECT_EQ(files.GetFile(kNews), "old\r\n");
     } else {
-      EXPECT_FALSE(files.HasFile(kNews));
+      EXPECT_TRUE(files.FileNames("/c/LORD").empty());
     }
     EXPECT_EQ(files.openFileCount(), 0);
   }
 }
 
 TEST_F(FileSystemTest, AFailedAppendKeepsWhatAnotherProgramAppendedMeanwhile) {
-  // Another program (the host, which takes no lock) appends while this append's flush fails:
-  // its entry was reported written and must stay, and with it this one, which cannot be cut
-  // out from under it. Both for a file that was there and for one this append created.
+  // Another program (the host, which takes no lock) appends while this append's last flush
+  // fails: its entry was reported written and must stay, and with it this one, which cannot
+  // be cut out from under it. Both for a file that was there (its flush) and for one this
+  // append created (the flush of its new name).
   for (const bool existing : {true, false}) {
     SCOPED_TRACE(existing ? "existing file" : "new file");
     MemoryFileSystem files;
     files.SetDrive('C', "/c");
     files.MakeDirectory("/c/LORD");
     if (existing) files.PutFile(kNews, "old\r\n");
-    files.OnNext(Op::kSync, kNews, [&] { files.AppendToFile(kNews, kOther); });
-    files.FailNext(Op::kSync, kNews, EIO);
+    const Op last = existing ? Op::kSync : Op::kDirectorySync;
+    const std::string at = existing ? kNews : "/c/LORD";
+    files.OnNext(last, at, [&] { files.AppendToFile(kNews, kOther); });
+    files.FailNext(last, at, EIO);
     EXPECT_THROW(files.AppendFile(kNewsDos, kEntry), RuntimeError);
     EXPECT_EQ(files.GetFile(kNews), std::string(existing ? "old\r\n" : "") + kEntry + kOther);
   }
@@ -123,14 +176,20 @@ TEST_F(FileSystemTest, AnAppendWaitsForAnotherProgramsLockAndFailsClearlyAfterTh
 }
 
 TEST_F(FileSystemTest, AnAppendWithoutLocksOnTheFileSystemStillAppends) {
+  // The first append creates the file (locking it before it has its name), the others
+  // append to it.
   for (const int err : {ENOLCK, EOPNOTSUPP, EINVAL}) {
-    fs.FailNext(Op::kLock, kNews, err);
+    fs.FailNext(Op::kLock, "", err);
     fs.AppendFile(kNewsDos, "x");
   }
   EXPECT_EQ(fs.GetFile(kNews), "xxx");
   fs.FailNext(Op::kLock, kNews, EIO);
   EXPECT_EQ(FailureOf([&] { fs.AppendFile(kNewsDos, "y"); }).number(), kPathFileAccessError);
   EXPECT_EQ(fs.GetFile(kNews), "xxx");
+  fs.RemoveHostFile(kNews);
+  fs.FailNext(Op::kLock, "", EIO);
+  EXPECT_EQ(FailureOf([&] { fs.AppendFile(kNewsDos, "y"); }).number(), kPathFileAccessError);
+  EXPECT_FALSE(fs.HasFile(kNews));
 }
 
 TEST_F(FileSystemTest, AnAppendGoesToTheFileThatStandsThereOnceItHasTheLock) {

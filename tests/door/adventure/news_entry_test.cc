@@ -77,8 +77,9 @@ TEST_F(NewsEntryTest, FailuresGoToTheErrorTrapAsRuntimeErrors) {
 }
 
 TEST_F(NewsEntryTest, AFailedEntryTakesBackItsOwnLinesOnlyAndLeavesNoEmptyFile) {
-  // A first entry that cannot be flushed leaves no news file at all.
-  platform.memory().FailNext(MemoryFileSystem::Op::kSync, test::kNewsFile, ENOSPC);
+  // A first entry that cannot be flushed leaves no news file at all (it is flushed before
+  // the file has its name).
+  platform.memory().FailNext(MemoryFileSystem::Op::kSync, "", ENOSPC);
   EXPECT_THROW(NewsEntry(a), RuntimeError);
   EXPECT_FALSE(platform.memory().HasFile(test::kNewsFile));
 
