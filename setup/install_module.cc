@@ -163,11 +163,17 @@ void UninstallModule(SetupContext& ctx) {
     return;
   }
 
+  const std::string listMissing = "The File " + std::string(kModuleListFile) + " does not exist.";
   std::unique_ptr<Replacement> list;
   try {
     list = BeginRewrite(files, listFile);
-    if (!list->previous()) ThrowSystemError(ENOENT, listFile, list->hostPath());
   } catch (const RuntimeError& e) {
+    // The module list is there but cannot be read or locked (a disk error, no permission):
+    // neither file changes, so that the two keep agreeing.
+    Failed(ctx, "uninstall", e, listMissing);
+    return;
+  }
+  if (!list->previous()) {
     // Without a module list the menu alone changes, as the classic installer did.
     try {
       menu->Commit();
@@ -175,7 +181,9 @@ void UninstallModule(SetupContext& ctx) {
     } catch (const RuntimeError& menuFailure) {
       RecordFailure(state, "uninstall", menuFailure);
     }
-    Failed(ctx, "uninstall", e, "The File " + std::string(kModuleListFile) + " does not exist.");
+    Failed(ctx, "uninstall",
+           RuntimeError(kFileNotFound, listFile, list->hostPath(), SystemReason(ENOENT)),
+           listMissing);
     return;
   }
   try {

@@ -295,6 +295,49 @@ TEST_F(UninstallModuleTest, MissingOrUnwritableFilesShowTheirNotice) {
   }
 }
 
+TEST_F(UninstallModuleTest, AModuleListThatCannotBeOpenedChangesNeitherFile) {
+  // Only a module list that is not there leaves the menu changed alone; one that is there
+  // but cannot be read (a disk error, no permission) keeps both files as they were, and
+  // standard error tells the true cause.
+  using Op = MemoryFileSystem::Op;
+  const std::string menu = kOtherMenu + kMenuEntry;
+  const std::string list = kOtherModule + kModuleEntry;
+  const std::string listFile = "/c/LORD/3RDPARTY.DAT";
+  const struct {
+    int err;
+    bool readOnlyToo;  // the open to read alone, after the one to lock, fails as well
+    std::string reason;
+  } cases[] = {
+      {ENOSPC, false, "No space left on device"},
+      {EIO, false, "Input/output error"},
+      {EACCES, true, "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    SetupRun run;
+    MemoryFileSystem& memory = run.p.memory();
+    memory.PutFile("/c/LORD/3RDMENU.TXT", menu);
+    memory.PutFile(listFile, list);
+    memory.FailNext(Op::kOpenReadWrite, listFile, c.err);
+    if (c.readOnlyToo) memory.FailNext(Op::kRead, listFile, c.err);
+    run.ctx.state.ModuleInstalled = true;
+    UninstallModule(run.ctx);
+
+    EXPECT_EQ(run.p.screen().RowText(21).substr(16, 37), "The File 3RDPARTY.DAT does not exist.");
+    EXPECT_EQ(memory.GetFile("/c/LORD/3RDMENU.TXT"), menu);
+    EXPECT_EQ(memory.GetFile(listFile), list);
+    EXPECT_EQ(memory.FileNames("/c/LORD"),
+              (std::vector<std::string>{"3RDMENU.TXT", "3RDPARTY.DAT", "IGM"}))
+        << "a temporary file was left";
+    EXPECT_TRUE(run.ctx.state.ModuleInstalled);
+    EXPECT_TRUE(run.ctx.state.LastActionFailed);
+    EXPECT_EQ(run.ctx.state.FailureReports,
+              std::vector<std::string>{"cwsetup: uninstall failed: C:\\LORD\\3RDPARTY.DAT "
+                                       "(/c/LORD/3RDPARTY.DAT): " +
+                                       c.reason});
+  }
+}
+
 TEST_F(UninstallModuleTest, AFileWithALineTooLongToRewriteIsLeftAsItWas) {
   const std::string longLine(kSetupLineLimit + 1, 'x');
   const std::string menu = kOtherMenu + kMenuEntry;
