@@ -41,10 +41,6 @@ SweepScenario Visit(const std::string& name, bool earlierNews) {
 class DoorFaults : public ::testing::TestWithParam<SweepScenario> {};
 
 TEST_P(DoorFaults, EveryHostFileIsOldOrNewAndNoFailurePassesForSuccess) {
-  if (const std::string trouble = FaketimeTrouble(GetParam().program, GetParam().faketime);
-      !trouble.empty()) {
-    GTEST_SKIP() << "the sweep needs the clock of libfaketime: " << trouble;
-  }
   std::string figures;
   for (const std::string& problem : SweepFaults(GetParam(), figures)) ADD_FAILURE() << problem;
   std::cout << figures << "\n";

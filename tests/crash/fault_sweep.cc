@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 
 constexpr int kKilled = 128 + 9;
 constexpr std::string_view kErrorLog = "DOOR.ERR";
+constexpr char kUnnamed[] = "(no name)";
 
 // One entry of a tree: a file's content and mode, where a link points, or a directory.
 struct Entry {
@@ -83,6 +84,30 @@ std::string Relative(std::string text, const std::string& root) {
   return text;
 }
 
+// `paths` with every `prefix` followed by a number as `prefix` + `name`.
+std::string WithoutNumbers(std::string paths, const std::string& prefix, const std::string& name) {
+  for (size_t at = paths.find(prefix); at != std::string::npos;
+       at = paths.find(prefix, at + prefix.size())) {
+    const size_t from = at + prefix.size();
+    size_t end = from;
+    while (end < paths.size() && paths[end] >= '0' && paths[end] <= '9') ++end;
+    if (end > from) paths.replace(from, end - from, name);
+  }
+  return paths;
+}
+
+// The paths of a call as they stay the same from run to run: a file without a name that the
+// program created in a directory of the tree shows as "<dir>/#<its inode number>", and the
+// name a descriptor has in /proc holds its number, which depends on what the process
+// inherited.
+std::string StableNames(const std::string& paths) {
+  return WithoutNumbers(WithoutNumbers(paths, "/#", kUnnamed), "/proc/self/fd/", "N");
+}
+
+bool IsUnnamed(const std::string& paths) {
+  return paths.find(std::string("/#") + kUnnamed) != std::string::npos;
+}
+
 std::string Label(const TracedCall& call, const std::string& action) {
   const std::string fault = action.find("signal=SIGKILL") != std::string::npos
                                 ? "SIGKILL"
@@ -111,10 +136,12 @@ class Sweep {
     if (StraceProgram().empty()) return {"strace is not installed (scripts/lib/ensure-tools.sh)"};
     if (!Reference() || !Enumerate()) return problems_;
     std::vector<std::pair<TracedCall, std::string>> cases;
-    for (const TracedCall& call : calls_) {
-      if (!call.changesFiles) continue;
-      for (const char* action : {"signal=SIGKILL", "error=ENOSPC", "error=EIO"})
-        cases.emplace_back(call, action);
+    for (const std::vector<TracedCall>* calls : {&calls_, &unnamed_}) {
+      for (const TracedCall& call : *calls) {
+        if (!call.changesFiles) continue;
+        for (const char* action : {"signal=SIGKILL", "error=ENOSPC", "error=EIO"})
+          cases.emplace_back(call, action);
+      }
     }
     if (cases.empty()) {
       Problem("the run changed no file: there is nothing to sweep");
@@ -216,8 +243,17 @@ class Sweep {
               outcome.errorOutput);
       return false;
     }
-    for (const std::string& path : PathsUnder(ReadTrace(traces / "trace"), root.path()))
-      paths_.insert(Relative(path, root.path()));
+    const std::vector<TracedCall> calls = ReadTrace(traces / "trace");
+    for (const std::string& path : PathsUnder(calls, root.path())) {
+      if (!IsUnnamed(StableNames(path))) paths_.insert(Relative(path, root.path()));
+    }
+    // A file without a name has no path that strace -P could follow from run to run: the
+    // calls on it are numbered among all the calls of their name, as this trace counts them.
+    for (TracedCall call : calls) {
+      call.paths = StableNames(Relative(call.paths, root.path()));
+      if (call.changesFiles && IsUnnamed(call.paths) && !call.paths.starts_with("/"))
+        unnamed_.push_back(call);
+    }
     for (const Tree* tree : {&old_, &new_}) {
       for (const auto& [name, entry] : *tree) paths_.insert(name);
     }
@@ -237,7 +273,7 @@ class Sweep {
       return false;
     }
     calls_ = ReadTrace(traces / "trace");
-    for (TracedCall& call : calls_) call.paths = Relative(call.paths, root.path());
+    for (TracedCall& call : calls_) call.paths = StableNames(Relative(call.paths, root.path()));
     return true;
   }
 
@@ -246,8 +282,9 @@ class Sweep {
     const bool killed = action == "signal=SIGKILL";
     TempDir root, traces;
     Prepare(root.path());
+    const bool unnamed = IsUnnamed(call.paths);
     TraceOptions trace{traces / "trace",
-                       TracedPaths(root.path()),
+                       unnamed ? std::vector<std::string>{} : TracedPaths(root.path()),
                        {call.name},
                        Fault{call.name, call.when, action},
                        {}};
@@ -265,7 +302,7 @@ class Sweep {
     bool reached = false;
     for (TracedCall& faulted : ReadTrace(traces / "trace")) {
       if (faulted.name != call.name || faulted.when != call.when) continue;
-      reached = faulted.injected && Relative(faulted.paths, root.path()) == call.paths;
+      reached = faulted.injected && StableNames(Relative(faulted.paths, root.path())) == call.paths;
     }
     if (!reached) {
       Problem(label + ": the faulted run did not reach that call the same way (status " +
@@ -388,6 +425,7 @@ class Sweep {
   Tree old_, new_;
   std::set<std::string> paths_;
   std::vector<TracedCall> calls_;
+  std::vector<TracedCall> unnamed_;  // calls on files without a name, numbered among all
   std::mutex lock_;
   std::vector<std::string> problems_;
   std::map<std::string, int> leftovers_;
@@ -395,19 +433,6 @@ class Sweep {
 };
 
 }  // namespace
-
-std::string FaketimeTrouble(const std::string& program, const std::string& faketime) {
-  RunOptions options;
-  options.args = {"--version"};
-  options.faketime = faketime;
-  options.lineVariable.clear();
-  ProgramRun run(BuiltProgram(program), options);
-  // It ends at once, whatever it answers, when it starts at all.
-  if (run.Wait(5) != kKilled) return "";
-  return program +
-         " --version under libfaketime hung and was killed (libfaketime's first clock call from "
-         "inside the AddressSanitizer's allocator deadlocks)";
-}
 
 std::vector<std::string> SweepFaults(const SweepScenario& scenario, std::string& figures) {
   Sweep sweep(scenario, figures);

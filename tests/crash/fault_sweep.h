@@ -1,7 +1,8 @@
 // A sweep of faults over one run of a real program on a host tree: the run is traced once to
-// number every system call that changes a file of the tree, then repeated on a fresh copy of
-// the tree once per call and fault (SIGKILL on entering it, ENOSPC, EIO), and every outcome
-// is checked:
+// number every system call that changes a file of the tree (a file the program creates
+// without a name in one of its directories included), then repeated on a fresh copy of the
+// tree once per call and fault (SIGKILL on entering it, ENOSPC, EIO), and every outcome is
+// checked:
 //  - each host file (every file there before or after the undisturbed run) holds its old or
 //    its new content, byte for byte, with its mode, or is absent where it was absent;
 //  - a file pair that must agree (a menu and its module list) is old in both or new in both
@@ -41,11 +42,6 @@ struct SweepScenario {
 inline void PrintTo(const SweepScenario& scenario, std::ostream* out) {
   *out << scenario.name;
 }
-
-// Whether `program` of this build starts under libfaketime at all: libfaketime 0.9.10 can
-// deadlock inside the AddressSanitizer's allocator when its first clock call comes from
-// there. "" when it does, else the reason it does not.
-std::string FaketimeTrouble(const std::string& program, const std::string& faketime);
 
 // Every fault found, one line each, naming the fault and what is wrong; empty when none.
 // `figures` receives a line on what was swept.

@@ -15,7 +15,8 @@ namespace {
 
 const std::string kDown = "\x1b[B";
 const std::string kEnter = "\r";
-// Sixty times faster: the notices' and the closing screen's pauses pass at once.
+// Sixty times faster: on the real clock a failed run takes 6.6 s (the notice's tone sweep and
+// its 2-second pause, the closing screen's 1.4 s of tones and its 3-second pause).
 const std::string kFastClock = "@2026-12-22 12:00:00 x60";
 
 const std::string kOtherMenu = "`2(`0A`2) `2Another place\r\n";
@@ -52,15 +53,8 @@ SweepScenario Setup(const std::string& name, bool installed, bool earlierConfig,
 class SetupFaults : public ::testing::TestWithParam<SweepScenario> {};
 
 TEST_P(SetupFaults, EveryHostFileIsOldOrNewAndNoFailurePassesForSuccess) {
-  SweepScenario scenario = GetParam();
-  // Without libfaketime the pauses take their real time, which only makes the sweep slower.
-  if (const std::string trouble = FaketimeTrouble(scenario.program, scenario.faketime);
-      !trouble.empty()) {
-    std::cout << "on the real clock: " << trouble << "\n";
-    scenario.faketime.clear();
-  }
   std::string figures;
-  for (const std::string& problem : SweepFaults(scenario, figures)) ADD_FAILURE() << problem;
+  for (const std::string& problem : SweepFaults(GetParam(), figures)) ADD_FAILURE() << problem;
   std::cout << figures << "\n";
 }
 
