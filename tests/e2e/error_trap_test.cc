@@ -20,12 +20,13 @@ struct TrapCase {
   const char* message;                 // the trap's line for the error, if it has one
   const char* logLine;
   const char* earlierLog;  // DOOR.ERR before the run
+  const char* reason;      // what the operator's report gives as the cause
 };
 
 const TrapCase kTrapCases[] = {
     {"LOGNOW.TXT is a directory",
      [](const HostNode& node) { std::filesystem::create_directory(node.Host("LOGNOW.TXT")); }, "",
-     "Charmwright ERROR 75 at line 10 on 12-22-2026 at 12:00:08\r\n", ""},
+     "Charmwright ERROR 75 at line 10 on 12-22-2026 at 12:00:08\r\n", "", "Is a directory"},
     {"LOGNOW.TXT links into a missing directory",
      [](const HostNode& node) {
        ASSERT_EQ(::symlink((node.root() + "/nowhere/LOGNOW.TXT").c_str(),
@@ -33,7 +34,8 @@ const TrapCase kTrapCases[] = {
                  0);
      },
      "File not found\r\n", "Charmwright ERROR 53 at line 10 on 12-22-2026 at 12:00:08\r\n",
-     " ERROR 68 at line 0 on 12-21-2026 at 23:59:59\r\n"},
+     " ERROR 68 at line 0 on 12-21-2026 at 23:59:59\r\n",
+     "a symbolic link stands there that names no file"},
 };
 
 TEST(E2eErrorTrap, FailedNewsAppendIsReportedLoggedAndEndsTheDoor) {
@@ -54,6 +56,8 @@ TEST(E2eErrorTrap, FailedNewsAppendIsReportedLoggedAndEndsTheDoor) {
     expected["DOOR.ERR"] = std::string(c.earlierLog) + c.logLine;
     EXPECT_EQ(node.Files(), expected);
     EXPECT_NE(visit.run().errorOutput().find("LOGNOW.TXT"), std::string::npos)
+        << visit.run().errorOutput();
+    EXPECT_NE(visit.run().errorOutput().find(c.reason), std::string::npos)
         << visit.run().errorOutput();
   }
 }
