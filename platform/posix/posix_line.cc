@@ -94,6 +94,7 @@ std::string Reason(int err) {
 }  // namespace
 
 PosixLine::~PosixLine() {
+  Flush();
   RestoreSettings();
   if (ownsFd_ && readFd_ >= 0) {
     ::ioctl(readFd_, TIOCNXCL);  // the next program may open the device again
@@ -226,6 +227,7 @@ void PosixLine::ChooseWriteWay() {
 }
 
 void PosixLine::Close() {
+  Flush();
   ioOpen_ = false;
 }
 
@@ -258,7 +260,10 @@ bool PosixLine::FillBuffer() {
     }
     std::string replies;
     TelnetDecode(*telnet_, std::string_view(data, static_cast<size_t>(n)), buffer_, replies);
-    if (!replies.empty()) WriteRaw(replies);
+    if (!replies.empty()) {
+      Flush();  // the answers follow what was sent before them
+      WriteRaw(replies);
+    }
     return Buffered();
   }
   if (n == 0 || errno == EIO || errno == ECONNRESET) {
@@ -268,6 +273,7 @@ bool PosixLine::FillBuffer() {
 }
 
 bool PosixLine::ByteWaiting() {
+  if (!pending_.empty()) Flush();
   return FillBuffer();
 }
 
@@ -277,11 +283,21 @@ uint8_t PosixLine::ReadByte() {
 }
 
 void PosixLine::Write(std::string_view bytes) {
+  if (!ioOpen_ || hungUp()) return;
   if (telnet_) {
-    WriteRaw(TelnetEncode(bytes));
+    pending_ += TelnetEncode(bytes);
   } else {
-    WriteRaw(bytes);
+    pending_ += bytes;
   }
+  if (pending_.size() >= kOutputBatch) Flush();
+}
+
+void PosixLine::Flush() {
+  lookedAtLine_ = -1;
+  if (pending_.empty()) return;
+  std::string out;
+  out.swap(pending_);
+  WriteRaw(out);
 }
 
 void PosixLine::WriteRaw(std::string_view bytes) {
@@ -345,6 +361,9 @@ bool PosixLine::WaitForRoom(int millis) {
 
 void PosixLine::CheckHangUp() {
   if (hungUp_ || readFd_ < 0) return;
+  const int64_t now = MonotonicMillis();
+  if (lookedAtLine_ >= 0 && now - lookedAtLine_ < kLookAgainMillis) return;
+  lookedAtLine_ = now;
   const int out = ownWriteFd_ >= 0 ? ownWriteFd_ : writeFd_;
   pollfd p[2] = {{readFd_, POLLRDHUP, 0}, {out, 0, 0}};
   if (::poll(p, readFd_ == out ? 1 : 2, 0) > 0) {
@@ -391,6 +410,7 @@ void PosixLine::SetModemControl(uint8_t value) {
 }
 
 void PosixLine::WaitModemChange(double timeout) {
+  Flush();
   if (hungUp() || timeout <= 0) return;
   if (modemLines_) {
     // The driver's wait has no time limit of its own: an alarm ends it.

@@ -35,19 +35,30 @@ class PosixLine {
   bool isOpen() const { return ioOpen_; }
   bool hungUp() const { return hungUp_ || hangUpSignal_ != 0; }
 
+  // Whether a byte from the caller waits. What was written for the caller goes out first:
+  // the caller answers what they were shown.
   bool ByteWaiting();
   // Whether bytes already read from the line wait in the buffer.
   bool Buffered() const { return bufferAt_ < buffer_.size(); }
   uint8_t ReadByte();
-  // Sends bytes; output that makes no progress for kOutputDeadlineSeconds is a hang-up.
+  // Sends bytes. They are gathered and go out together at the next Flush(), which every
+  // wait, look for input and close of the line makes, or once kOutputBatch bytes wait: a
+  // screen goes out in a few writes instead of one per piece of text. Output that makes no
+  // progress for kOutputDeadlineSeconds is a hang-up.
   void Write(std::string_view bytes);
+  // Sends what was gathered. The next look at the modem status looks at the line again;
+  // until output goes out, the program waits or kLookAgainMillis pass, nothing the caller
+  // could notice has happened and one look serves (a hang-up in that moment shows at the
+  // next one).
+  void Flush();
 
   // 8250 modem status bits (CTS 16, DSR 32, RI 64, DCD 128).
   uint8_t ModemStatus();
   // 8250 modem control bits (DTR 1, RTS 2; OUT1, OUT2 and loop are kept as written).
   uint8_t ModemControl();
   void SetModemControl(uint8_t value);
-  // Returns when CTS or DCD changed, `timeout` seconds passed, or a signal came.
+  // Returns when CTS or DCD changed, `timeout` seconds passed, or a signal came (gathered
+  // output goes out first).
   void WaitModemChange(double timeout);
 
   // The descriptor to watch for input, or -1.
@@ -94,6 +105,11 @@ class PosixLine {
   // or the time is up.
   bool WaitForRoom(int millis);
 
+  // How much gathered output makes Write() send it at once.
+  static constexpr size_t kOutputBatch = 4096;
+  // How long one look at the line for a hang-up serves at most.
+  static constexpr int64_t kLookAgainMillis = 20;
+
   static volatile sig_atomic_t hangUpSignal_;
 
   int readFd_ = -1;
@@ -108,6 +124,8 @@ class PosixLine {
   uint8_t controlShadow_ = 0x08;  // OUT2, as a DOS serial driver sets it
   std::string buffer_;
   size_t bufferAt_ = 0;
+  std::string pending_;        // output gathered for the next Flush()
+  int64_t lookedAtLine_ = -1;  // when the line was last looked at since the last Flush()
   std::optional<TelnetState> telnet_;
   std::optional<termios> savedSettings_;  // restored at the end for lent lines
   DeviceLock lock_;

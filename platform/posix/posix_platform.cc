@@ -132,6 +132,7 @@ PosixPlatform::~PosixPlatform() {
 
 void PosixPlatform::Restore() {
   if (restored_) return;
+  line_.Flush();
   if (consoleOn_) {
     Render();  // the last frame: what the program left on the screen stays visible
     const std::string bytes = ConsoleRenderer::Restore();
@@ -195,6 +196,7 @@ LocalTime PosixPlatform::Now() {
 }
 
 void PosixPlatform::Sleep(double seconds) {
+  line_.Flush();
   Render();
   if (!(seconds > 0)) return;
   const double whole = FloorValue(seconds);
@@ -235,6 +237,7 @@ std::string PosixPlatform::ReadKey() {
 }
 
 Wake PosixPlatform::WaitForInput(std::optional<double> timeout) {
+  line_.Flush();
   Render();
   StartKeyboard();
   if (decoder_.HasKey()) return Wake::kKey;

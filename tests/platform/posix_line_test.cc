@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,7 @@ TEST_F(PosixLineTest, APseudoTerminalCarriesBytesBothWays) {
   PosixLine line;
   line.Open(1, 2400);
   line.Write(std::string("Hi\r\n\x1b[0;32;40m", 14));
+  line.Flush();
   EXPECT_EQ(ReadMaster(pty.master()), std::string("Hi\r\n\x1b[0;32;40m", 14));
   ASSERT_EQ(::write(pty.master(), "E\r", 2), 2);
   ::usleep(20000);
@@ -54,6 +56,45 @@ TEST_F(PosixLineTest, APseudoTerminalCarriesBytesBothWays) {
   EXPECT_EQ(line.ReadByte(), '\r');
   EXPECT_FALSE(line.ByteWaiting());
   EXPECT_EQ(line.ModemStatus(), kStatusCts | kStatusDcd);
+}
+
+// Whether bytes arrive at the caller's end within `millis`.
+bool Arrives(int master, int millis) {
+  pollfd p{master, POLLIN, 0};
+  return ::poll(&p, 1, millis) > 0;
+}
+
+// A prompt sent as the door sends text: the carrier looked at before each piece.
+void Prompt(PosixPlatform& platform, const std::string& text) {
+  for (const std::string& piece : {text, std::string(", Bob? ")}) {
+    EXPECT_EQ(platform.PortIn(0x3FE) & kStatusDcd, kStatusDcd);
+    platform.WriteToLine(piece);
+  }
+}
+
+TEST_F(PosixLineTest, OutputIsGatheredUntilTheDoorLooksForAnAnswerOrWaits) {
+  PosixPlatform platform;
+  platform.OpenLine(1, 2400);
+  Prompt(platform, "Your choice");
+  EXPECT_FALSE(Arrives(pty.master(), 50)) << "sent before the door looked for an answer";
+  EXPECT_FALSE(platform.LineByteWaiting());
+  EXPECT_EQ(ReadMaster(pty.master()), "Your choice, Bob? ");
+  Prompt(platform, "Goodbye");
+  EXPECT_FALSE(Arrives(pty.master(), 50));
+  EXPECT_EQ(platform.WaitForInput(0.01), Wake::kTimeout);
+  EXPECT_EQ(ReadMaster(pty.master()), "Goodbye, Bob? ");
+  // A whole batch goes out without waiting for the door to look or wait; a sleep and the
+  // end of the line send the rest.
+  const std::string screen(5000, 's');
+  platform.WriteToLine(screen);
+  EXPECT_TRUE(Arrives(pty.master(), 1000));
+  EXPECT_EQ(ReadMaster(pty.master()), screen);
+  platform.WriteToLine("slept");
+  platform.Sleep(0);
+  EXPECT_EQ(ReadMaster(pty.master()), "slept");
+  platform.WriteToLine("closed");
+  platform.CloseLine();
+  EXPECT_EQ(ReadMaster(pty.master()), "closed");
 }
 
 TEST_F(PosixLineTest, AHangUpDropsTheCarrierAndLaterOutputIsHarmless) {
@@ -120,6 +161,7 @@ TEST_F(PosixLineTest, APassedDescriptorIsTheLine) {
     PosixLine line;
     line.Open(1, 2400);
     line.Write("via fd");
+    line.Flush();
     EXPECT_EQ(ReadMaster(pty.master()), "via fd");
   }
   ::close(fd);
@@ -184,6 +226,7 @@ TEST_P(OutputDeadlineTest, ACallerWhoStopsReadingIsAHangUpAndTheLentLineStaysBlo
     line.SetOutputDeadline(0.3);
     const auto start = std::chrono::steady_clock::now();
     line.Write(std::string(4 << 20, 'x'));  // far more than any buffer holds
+    line.Flush();
     EXPECT_TRUE(line.hungUp());
     EXPECT_LT(SecondsSince(start), 20.0);
     EXPECT_GE(SecondsSince(start), 0.3);
@@ -227,6 +270,7 @@ TEST_F(PosixLineTest, OutputThatGoesSlowlyButGoesIsNoHangUp) {
     ::_exit(0);
   }
   line.Write(sent);
+  line.Flush();
   EXPECT_FALSE(line.hungUp());
   ::kill(reader, SIGKILL);
   ::waitpid(reader, nullptr, 0);
@@ -273,6 +317,7 @@ TEST(PosixLine, ATelnetLineNegotiatesAndPassesOnlyTheCallersBytes) {
     // Only the client's own option is answered: refused.
     EXPECT_EQ(ReadMaster(sockets[1]), "\xff\xfe\x1f");
     line.Write("\x1b[1;33;40m\xff");
+    line.Flush();
     EXPECT_EQ(ReadMaster(sockets[1]), "\x1b[1;33;40m\xff\xff");
   }
   ::close(sockets[0]);

@@ -39,6 +39,8 @@ TEST(RealLine, TheCallerReceivesTheExactBytesAndAHangUpEndsTheNextOutput) {
   ColorBrightGreen(t);
   SendText(t);
   ClearScreen(t);
+  // The door's output goes out together once it waits for the caller.
+  EXPECT_EQ(platform.WaitForInput(0.01), Wake::kTimeout);
   EXPECT_EQ(ReadAvailable(pty.master()), "\x1b[1;32;40mCharmwright,\r\n\f\r\n");
 
   pty.CloseMaster();  // the caller hangs up
