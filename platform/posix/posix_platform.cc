@@ -182,15 +182,20 @@ void PosixPlatform::StartKeyboard() {
 LocalTime PosixPlatform::Now() {
   timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
-  tm local;
-  ::localtime_r(&now.tv_sec, &local);
-  LocalTime t;
-  t.year = local.tm_year + 1900;
-  t.month = local.tm_mon + 1;
-  t.day = local.tm_mday;
-  t.hour = local.tm_hour;
-  t.minute = local.tm_min;
-  t.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  // The door asks for the time at every piece of text it sends; the local time of a second
+  // is worked out once.
+  if (now.tv_sec != nowSecond_) {
+    tm local;
+    ::localtime_r(&now.tv_sec, &local);
+    nowLocal_.year = local.tm_year + 1900;
+    nowLocal_.month = local.tm_mon + 1;
+    nowLocal_.day = local.tm_mday;
+    nowLocal_.hour = local.tm_hour;
+    nowLocal_.minute = local.tm_min;
+    nowLocal_.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    nowSecond_ = now.tv_sec;
+  }
+  LocalTime t = nowLocal_;
   t.microsecond = static_cast<int>(now.tv_nsec / 1000);
   return t;
 }

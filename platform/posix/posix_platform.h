@@ -70,6 +70,9 @@ class PosixPlatform : public Platform {
   bool keyboardRaw_ = false;
   bool speakerOn_ = false;
   bool restored_ = false;
+  // The local time of the second Now() last worked out.
+  int64_t nowSecond_ = -1;
+  LocalTime nowLocal_;
 };
 
 }  // namespace cw
