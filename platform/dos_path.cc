@@ -34,16 +34,23 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+struct Match {
+  std::string name;
+  std::optional<EntryKind> kind;  // when looking for the name told it already
+};
+
 // The entry of `dir` that `name` stands for: the exact spelling when it exists, else the
 // first (in sorted order, so the choice is stable) that differs only in letter case.
-std::optional<std::string> MatchComponent(const std::string& dir, const std::string& name,
-                                          const PathLookup& lookup) {
-  if (name == "." || name == "..") return name;
-  if (lookup.kind(Join(dir, name)) != EntryKind::kMissing) return name;
+std::optional<Match> MatchComponent(const std::string& dir, const std::string& name,
+                                    const PathLookup& lookup) {
+  if (name == "." || name == "..") return Match{name, EntryKind::kDirectory};
+  if (const EntryKind kind = lookup.kind(Join(dir, name)); kind != EntryKind::kMissing) {
+    return Match{name, kind};
+  }
   std::vector<std::string> entries = lookup.list(dir.empty() ? "." : dir);
   std::sort(entries.begin(), entries.end());
   for (const std::string& entry : entries) {
-    if (SameIgnoringCase(entry, name)) return entry;
+    if (SameIgnoringCase(entry, name)) return Match{entry, std::nullopt};
   }
   return std::nullopt;
 }
@@ -90,16 +97,18 @@ ResolvedPath ResolveDosPath(std::string_view dosPath, const PathLookup& lookup) 
   }
   for (size_t i = 0; i < components.size(); ++i) {
     const bool last = i + 1 == components.size();
-    const std::optional<std::string> match = MatchComponent(result.hostPath, components[i], lookup);
+    const std::optional<Match> match = MatchComponent(result.hostPath, components[i], lookup);
     if (!last) {
       if (!match) ThrowSystemError(ENOENT, subject, Join(result.hostPath, components[i]), false);
-      if (lookup.kind(Join(result.hostPath, *match)) != EntryKind::kDirectory) {
-        ThrowSystemError(ENOTDIR, subject, Join(result.hostPath, *match));
+      const EntryKind kind =
+          match->kind ? *match->kind : lookup.kind(Join(result.hostPath, match->name));
+      if (kind != EntryKind::kDirectory) {
+        ThrowSystemError(ENOTDIR, subject, Join(result.hostPath, match->name));
       }
-      result.hostPath = Join(result.hostPath, *match);
+      result.hostPath = Join(result.hostPath, match->name);
     } else {
       result.exists = match.has_value();
-      result.hostPath = Join(result.hostPath, match.value_or(components[i]));
+      result.hostPath = Join(result.hostPath, match ? match->name : components[i]);
     }
   }
   return result;

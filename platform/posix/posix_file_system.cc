@@ -235,8 +235,9 @@ int PosixFileSystem::Open(const std::string& hostPath, unsigned flags, uint32_t 
   const int fd = Retried([&] { return ::open(hostPath.c_str(), oflags, createMode); });
   if (fd < 0) return errno;
   // Non-blocking only for the open itself (a named pipe planted at the name must not hang
-  // the program); regular files ignore it.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // the program); regular files ignore it. F_SETFL takes the status flags alone, so the
+  // flags of the open serve without asking for them.
+  ::fcntl(fd, F_SETFL, oflags & ~O_NONBLOCK);
   file = std::make_unique<PosixOpenFile>(fd);
   return 0;
 }

@@ -67,6 +67,35 @@ TEST_F(DosPathTest, FailuresHaveTheirNumbers) {
   }
 }
 
+TEST(ResolveDosPath, LooksAtEachNameOnceAndListsADirectoryOnlyForAnotherSpelling) {
+  // /c/LORD/IGM/IGM1.DAT, counted: every look at a name and every listing.
+  std::vector<std::string> looks;
+  PathLookup lookup;
+  lookup.kind = [&](const std::string& path) {
+    looks.push_back("kind " + path);
+    if (path == "/c/LORD" || path == "/c/LORD/IGM") return EntryKind::kDirectory;
+    return path == "/c/LORD/IGM/IGM1.DAT" ? EntryKind::kFile : EntryKind::kMissing;
+  };
+  lookup.list = [&](const std::string& dir) {
+    looks.push_back("list " + dir);
+    if (dir == "/c") return std::vector<std::string>{"LORD"};
+    if (dir == "/c/LORD") return std::vector<std::string>{"IGM", "INFO.1"};
+    return std::vector<std::string>{"IGM1.DAT"};
+  };
+  lookup.drive = [](char) { return std::optional<std::string>("/c"); };
+
+  EXPECT_EQ(ResolveDosPath("C:\\LORD\\IGM\\IGM1.DAT", lookup).hostPath, "/c/LORD/IGM/IGM1.DAT");
+  EXPECT_EQ(looks, (std::vector<std::string>{"kind /c/LORD", "kind /c/LORD/IGM",
+                                             "kind /c/LORD/IGM/IGM1.DAT"}));
+  looks.clear();
+  // Another spelling: the listing finds the name, and a directory on the way is looked at
+  // once more to know that it is one.
+  EXPECT_EQ(ResolveDosPath("C:\\lord\\IGM\\igm1.dat", lookup).hostPath, "/c/LORD/IGM/IGM1.DAT");
+  EXPECT_EQ(looks,
+            (std::vector<std::string>{"kind /c/lord", "list /c", "kind /c/LORD", "kind /c/LORD/IGM",
+                                      "kind /c/LORD/IGM/igm1.dat", "list /c/LORD/IGM"}));
+}
+
 TEST(DriveVariable, NamesTheLetterInCapitals) {
   EXPECT_EQ(DriveVariable('c'), "CHARMWRIGHT_DRIVE_C");
   EXPECT_EQ(DriveVariable('Z'), "CHARMWRIGHT_DRIVE_Z");
