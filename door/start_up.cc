@@ -102,13 +102,20 @@ void StartUpRead(Platform& platform, const char* what, Read&& read) {
     // One door per player: the record stays locked from before it is read to the end.
     const int16_t record = host.drop.recordNumber;
     if (record >= 1) {
-      KeepLock(files.LockRecords(PlayerFilePath(host.config),
-                                 (record - 1) * static_cast<int64_t>(kPlayerRecordLength),
-                                 static_cast<int64_t>(kPlayerRecordLength)),
-               locks.player,
-               "cwright1: the player of record " + NumberText(record) + " in \"" +
-                   EscapeForReport(PlayerFilePath(host.config)) +
-                   "\" is busy: a door on another node holds it");
+      LockAttempt attempt = files.LockRecords(
+          PlayerFilePath(host.config), (record - 1) * static_cast<int64_t>(kPlayerRecordLength),
+          static_cast<int64_t>(kPlayerRecordLength));
+      if (attempt.state == LockState::kBusy) {
+        // Reading the record only to name the player in the report changes nothing.
+        std::string who;
+        if (AccessPlayerRecord(files, host, 2) == kRecordDone) {
+          who = " (" + EscapeForReport(host.PlayerName) + ")";
+        }
+        throw StartUpFailure{"cwright1: the player of record " + NumberText(record) + who +
+                             " in \"" + EscapeForReport(PlayerFilePath(host.config)) +
+                             "\" is busy: a door on another node holds it"};
+      }
+      KeepLock(std::move(attempt), locks.player, "");
     }
     status = AccessPlayerRecord(files, host, 2);
   });
@@ -140,10 +147,13 @@ void StartUpRead(Platform& platform, const char* what, Read&& read) {
   EnterTitleScreen(adventure);
 }
 
+// The error number and its description once, then what failed and the system's reason.
 std::string TrappedReport(const RuntimeError& e) {
-  return "cwright1: run-time error " + std::to_string(e.number()) + " (" +
-         std::string(DescribeError(e.number())) + ")" +
-         (e.subject().empty() ? "" : ": " + FailureText(e));
+  std::string report = "cwright1: run-time error " + std::to_string(e.number()) + " (" +
+                       std::string(DescribeError(e.number())) + ")";
+  if (const std::string place = FailurePlace(e); !place.empty()) report += ": " + place;
+  if (!e.reason().empty()) report += ": " + EscapeForReport(e.reason());
+  return report;
 }
 
 // Whether the trap's line reached DOOR.ERR, for the end of the trap's report.

@@ -63,15 +63,18 @@ std::string EscapeForReport(std::string_view text) {
   return out;
 }
 
-std::string FailureText(const RuntimeError& e) {
-  std::string text;
-  if (!e.subject().empty()) {
-    text += "\"" + EscapeForReport(e.subject()) + "\"";
-    if (!e.hostPath().empty() && e.hostPath() != e.subject()) {
-      text += " (" + EscapeForReport(e.hostPath()) + ")";
-    }
-    text += ": ";
+std::string FailurePlace(const RuntimeError& e) {
+  if (e.subject().empty()) return "";
+  std::string text = "\"" + EscapeForReport(e.subject()) + "\"";
+  if (!e.hostPath().empty() && e.hostPath() != e.subject()) {
+    text += " (" + EscapeForReport(e.hostPath()) + ")";
   }
+  return text;
+}
+
+std::string FailureText(const RuntimeError& e) {
+  std::string text = FailurePlace(e);
+  if (!text.empty()) text += ": ";
   text += std::string(DescribeError(e.number())) + " (error " + std::to_string(e.number()) + ")";
   if (!e.reason().empty()) text += ": " + EscapeForReport(e.reason());
   return text;

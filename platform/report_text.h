@@ -22,4 +22,8 @@ std::string EscapeForReport(std::string_view text);
 //   "C:\LORD\INFO.1" (/srv/bbs/LORD/INFO.1): File not found (error 53): No such file or directory
 std::string FailureText(const RuntimeError& e);
 
+// What failed, quoted, with where it lies on this machine: FailureText's first part ("" when
+// the failure names nothing), for reports that give the error number their own way.
+std::string FailurePlace(const RuntimeError& e);
+
 }  // namespace cw

@@ -157,7 +157,7 @@ TEST_F(StartUpTest, ABusyNodeOrPlayerStopsTheDoorBeforeAnythingIsSentOrWritten) 
        "cwright1: node 1 is busy: another door holds \"C:\\LORD\\IGM\\IGM1.DAT\""},
       {"player",
        [](MemoryFileSystem& m) { return m.LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236); }, 2,
-       "cwright1: the player of record 2 in \"C:\\LORD\\PLAYER.DAT\" is busy: a door on "
+       "cwright1: the player of record 2 (Sir Bob) in \"C:\\LORD\\PLAYER.DAT\" is busy: a door on "
        "another node holds it"},
       {"neighbour",
        [](MemoryFileSystem& m) { return m.LockRecords("C:\\LORD\\PLAYER.DAT", 0, 236); }, 0, ""},

@@ -123,7 +123,7 @@ TEST(E2eDevices, ASecondDoorOnADeviceInUseIsError68AndTheFirstCarriesOn) {
   ProgramRun second(BuiltProgram("cwright1"), options);
   EXPECT_EQ(second.Wait(), 6);
   const std::string& report = second.errorOutput();
-  EXPECT_NE(report.find("Device unavailable (error 68)"), std::string::npos) << report;
+  EXPECT_NE(report.find("run-time error 68 (Device unavailable)"), std::string::npos) << report;
   EXPECT_NE(report.find("in use"), std::string::npos) << report;
   EXPECT_TRUE(ReadHostFile(other.root() + "/DOOR.ERR").starts_with(" ERROR 68 at line 0 on "));
 

@@ -62,7 +62,7 @@ TEST(E2eHostFiles, ASecondDoorOnABusyNodeOrForABusyPlayerStopsAtStartUp) {
   } refused[] = {
       {1, "cwright1: node 1 is busy: another door holds \"C:\\LORD\\IGM\\IGM1.DAT\""},
       {2,
-       "cwright1: the player of record 1 in \"C:\\LORD\\PLAYER.DAT\" is busy: a door on "
+       "cwright1: the player of record 1 (Bob) in \"C:\\LORD\\PLAYER.DAT\" is busy: a door on "
        "another node holds it"},
   };
   for (const auto& c : refused) {

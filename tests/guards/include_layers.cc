@@ -271,8 +271,11 @@ TreeCheck CheckTree(const std::string& sourceDir, const std::vector<std::string>
        ++it) {
     const fs::path& path = it->path();
     if (it->is_directory()) {
-      // Hidden directories (.git) and build trees are not sources.
-      if (path.filename().string().front() == '.' || fs::exists(path / "CMakeCache.txt"))
+      // Hidden directories (.git), the build/ directory at the top (where the scripts put
+      // their builds and scratch files) and build trees elsewhere are not sources.
+      const bool topBuild = path.parent_path() == top && path.filename() == "build";
+      if (path.filename().string().front() == '.' || topBuild ||
+          fs::exists(path / "CMakeCache.txt"))
         it.disable_recursion_pending();
       continue;
     }
