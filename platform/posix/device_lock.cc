@@ -92,8 +92,13 @@ std::string DeviceLock::LockNameFor(const std::string& devicePath) {
 std::string DeviceLock::Acquire(const std::string& devicePath) {
   Release();
   if (::access(kDirectory, W_OK | X_OK) != 0) return "";
-  char real[PATH_MAX];
-  const std::string device = ::realpath(devicePath.c_str(), real) != nullptr ? real : devicePath;
+  // realpath() allocates its answer: a PATH_MAX buffer here would be the deepest point of the
+  // door's stack, and every page of stack a door touches stays its own for the whole visit.
+  std::string device = devicePath;
+  if (char* real = ::realpath(devicePath.c_str(), nullptr)) {
+    device = real;
+    std::free(real);
+  }
   const std::string lockPath = std::string(kDirectory) + "/" + LockNameFor(device);
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int err = CreateLock(lockPath);
