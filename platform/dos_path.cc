@@ -1,7 +1,6 @@
 #include "platform/dos_path.h"
 
 #include <algorithm>
-
 #include <cerrno>
 
 #include "platform/file_failure.h"
@@ -47,12 +46,13 @@ std::optional<Match> MatchComponent(const std::string& dir, const std::string& n
   if (const EntryKind kind = lookup.kind(Join(dir, name)); kind != EntryKind::kMissing) {
     return Match{name, kind};
   }
-  std::vector<std::string> entries = lookup.list(dir.empty() ? "." : dir);
-  std::sort(entries.begin(), entries.end());
-  for (const std::string& entry : entries) {
-    if (SameIgnoringCase(entry, name)) return Match{entry, std::nullopt};
-  }
-  return std::nullopt;
+  std::optional<Match> first;
+  lookup.list(dir.empty() ? "." : dir, [&](std::string_view entry) {
+    if (SameIgnoringCase(entry, name) && (!first || entry < first->name)) {
+      first = Match{std::string(entry), std::nullopt};
+    }
+  });
+  return first;
 }
 
 }  // namespace

@@ -21,7 +21,11 @@ enum class EntryKind { kMissing, kFile, kDirectory };
 // current directory ("" is the current directory itself).
 struct PathLookup {
   std::function<EntryKind(const std::string& hostPath)> kind;
-  std::function<std::vector<std::string>(const std::string& hostDir)> list;
+  // Calls `each` with the name of every entry of a directory ("." and ".." left out), one
+  // at a time, so that a large directory is never held whole.
+  std::function<void(const std::string& hostDir,
+                     const std::function<void(std::string_view name)>& each)>
+      list;
   // The host directory for a drive letter (given in capitals), when one is assigned.
   std::function<std::optional<std::string>(char drive)> drive;
 };

@@ -184,16 +184,23 @@ PosixFileSystem::PosixFileSystem() {
     if (::stat(hostPath.empty() ? "." : hostPath.c_str(), &st) != 0) return EntryKind::kMissing;
     return S_ISDIR(st.st_mode) ? EntryKind::kDirectory : EntryKind::kFile;
   };
-  lookup_.list = [](const std::string& hostDir) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(hostDir.c_str())) {
-      while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+  lookup_.list = [](const std::string& hostDir, const std::function<void(std::string_view)>& each) {
+    // getdents64 into a small buffer rather than readdir(), whose 32 kB buffer a door would
+    // dirty for the rest of its visit in a host directory of many nodes' files.
+    const int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    alignas(dirent64) char buffer[2048];
+    for (;;) {
+      const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") each(name);
+        at += entry->d_reclen;
       }
-      ::closedir(dir);
     }
-    return names;
+    ::close(fd);
   };
   lookup_.drive = [](char drive) -> std::optional<std::string> {
     const char* value = std::getenv(DriveVariable(drive).c_str());

@@ -71,7 +71,10 @@ MemoryFileSystem::MemoryFileSystem() {
     if (files_.count(path)) return EntryKind::kFile;
     return EntryKind::kMissing;
   };
-  lookup_.list = [this](const std::string& hostDir) { return FileNames(hostDir); };
+  lookup_.list = [this](const std::string& hostDir,
+                        const std::function<void(std::string_view)>& each) {
+    for (const std::string& name : FileNames(hostDir)) each(name);
+  };
   lookup_.drive = [this](char drive) -> std::optional<std::string> {
     const auto it = drives_.find(drive);
     if (it == drives_.end()) return std::nullopt;

@@ -76,11 +76,13 @@ TEST(ResolveDosPath, LooksAtEachNameOnceAndListsADirectoryOnlyForAnotherSpelling
     if (path == "/c/LORD" || path == "/c/LORD/IGM") return EntryKind::kDirectory;
     return path == "/c/LORD/IGM/IGM1.DAT" ? EntryKind::kFile : EntryKind::kMissing;
   };
-  lookup.list = [&](const std::string& dir) {
+  lookup.list = [&](const std::string& dir, const std::function<void(std::string_view)>& each) {
     looks.push_back("list " + dir);
-    if (dir == "/c") return std::vector<std::string>{"LORD"};
-    if (dir == "/c/LORD") return std::vector<std::string>{"IGM", "INFO.1"};
-    return std::vector<std::string>{"IGM1.DAT"};
+    const std::vector<std::string> names = dir == "/c" ? std::vector<std::string>{"LORD"}
+                                           : dir == "/c/LORD"
+                                               ? std::vector<std::string>{"IGM", "INFO.1"}
+                                               : std::vector<std::string>{"IGM1.DAT"};
+    for (const std::string& name : names) each(name);
   };
   lookup.drive = [](char) { return std::optional<std::string>("/c"); };
 

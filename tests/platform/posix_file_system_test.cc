@@ -56,6 +56,15 @@ TEST_F(PosixFileSystemTest, MatchesExistingNamesWithoutRegardToCase) {
   EXPECT_EQ(fs.HostPath("C:\\LORD\\NEW.TXT"), dir / "lord/NEW.TXT");
 }
 
+TEST_F(PosixFileSystemTest, AmongOtherSpellingsTheFirstInSortedOrderIsTakenWhateverTheListing) {
+  // The directory lists its names in an order of its own (a hash order on ext4); the choice
+  // must not depend on it.
+  for (const char* name : {"info.1", "iNFO.1", "InFo.1", "INfo.1", "INFO.1", "inFO.1"}) {
+    WriteHostFile(dir / (std::string("lord/") + name), name);
+  }
+  EXPECT_EQ(fs.ReadFile("C:\\LORD\\Info.1"), "INFO.1");
+}
+
 TEST_F(PosixFileSystemTest, MissingFilesAndDirectoriesHaveTheirNumbers) {
   auto number = [&](const char* path) {
     try {
