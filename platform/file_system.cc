@@ -305,6 +305,10 @@ void FileSystem::AppendFile(std::string_view path, std::string_view bytes) {
   err = WriteAll(*file, bytes, written);
   int64_t end = -1;
   if (written > 0 && file->Position(end) != 0) end = -1;
+  // The entry is whole in the file: the next program's append need not wait for this one's
+  // flush (with many nodes at once, flushes one after another under the lock would make
+  // every append wait for all the others' disk writes).
+  if (err == 0) (void)file->UnlockRange(0, 0);
   if (err == 0) {
     err = file->SyncData();
     if (SyncUnsupported(err)) err = 0;
@@ -314,7 +318,11 @@ void FileSystem::AppendFile(std::string_view path, std::string_view bytes) {
     if (SyncUnsupported(err)) err = 0;
   }
   if (err != 0) {
-    TakeBack(*file, hostPath, written, end, created);
+    // Whether the file still ends with this entry is asked under the lock again, so that no
+    // other Charmwright program appends between the look and the take-back. A lock that
+    // cannot be had again leaves the entry, which is whole.
+    const int relock = written > 0 ? file->LockRange(0, 0, lockWait_) : 0;
+    if (relock == 0 || LockUnsupported(relock)) TakeBack(*file, hostPath, written, end, created);
     ThrowSystemError(err, subject, hostPath);
   }
   CheckStatus(file->Close(), subject, hostPath);

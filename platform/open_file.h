@@ -65,6 +65,8 @@ class OpenFile {
   // above 0 it waits that long at most and then fails with ETIMEDOUT; otherwise a lock that
   // another holds fails at once with EAGAIN.
   virtual int LockRange(int64_t offset, int64_t length, double waitSeconds) = 0;
+  // Gives back this open file description's lock on bytes [offset, offset + length).
+  virtual int UnlockRange(int64_t offset, int64_t length) = 0;
   // An exclusive lock on the whole file without waiting (flock), which a descriptor opened
   // for reading alone can take; EAGAIN when another holds it.
   virtual int LockWhole() = 0;

@@ -149,6 +149,14 @@ class PosixOpenFile : public OpenFile {
     if (err != EAGAIN || waitSeconds <= 0) return err;
     return WaitForLock(fd_, lock, waitSeconds);
   }
+  int UnlockRange(int64_t offset, int64_t length) override {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = length;
+    return ErrnoOr0(::fcntl(fd_, F_OFD_SETLK, &lock));
+  }
   int LockWhole() override {
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return 0;
     return errno == EWOULDBLOCK ? EAGAIN : errno;

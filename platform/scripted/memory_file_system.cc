@@ -266,6 +266,15 @@ bool MemoryFileSystem::TakeLock(const Lock& lock) {
   return true;
 }
 
+void MemoryFileSystem::DropLock(const void* owner, int64_t offset, int64_t length) {
+  locks_.erase(std::remove_if(locks_.begin(), locks_.end(),
+                              [&](const Lock& lock) {
+                                return lock.owner == owner && !lock.whole &&
+                                       lock.offset == offset && lock.length == length;
+                              }),
+               locks_.end());
+}
+
 void MemoryFileSystem::DropLocks(const void* owner) {
   locks_.erase(std::remove_if(locks_.begin(), locks_.end(),
                               [&](const Lock& lock) { return lock.owner == owner; }),

@@ -146,6 +146,8 @@ class MemoryFileSystem : public FileSystem {
   // Takes a lock for `owner` unless another owner holds one that overlaps.
   bool TakeLock(const Lock& lock);
   void DropLocks(const void* owner);
+  // The range lock of `owner` on exactly [offset, offset + length), as an unlock of it gives back.
+  void DropLock(const void* owner, int64_t offset, int64_t length);
 
   std::map<std::string, std::shared_ptr<Node>> files_;
   // Files without a name, while they are open: they take room on the disk too.

@@ -122,6 +122,12 @@ int MemoryOpenFile::LockRange(int64_t offset, int64_t length, double waitSeconds
   return 0;
 }
 
+int MemoryOpenFile::UnlockRange(int64_t offset, int64_t length) {
+  fs_.DropLock(this, offset, length);
+  fs_.log_.push_back("unlock " + path_);
+  return 0;
+}
+
 int MemoryOpenFile::LockWhole() {
   if (const int err = fs_.Step(Op::kLock, path_); err != 0) return err;
   if (!fs_.TakeLock({this, node_->inode, true, 0, 0})) return EAGAIN;

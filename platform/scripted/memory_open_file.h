@@ -29,6 +29,7 @@ class MemoryOpenFile : public OpenFile {
   int ChangeMode(uint32_t mode) override;
   int ChangeOwner(uint32_t uid, uint32_t gid) override;
   int LockRange(int64_t offset, int64_t length, double waitSeconds) override;
+  int UnlockRange(int64_t offset, int64_t length) override;
   int LockWhole() override;
   int Link(const std::string& hostPath) override;
   int Close() override;

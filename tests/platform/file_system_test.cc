@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -39,12 +40,15 @@ class FileSystemTest : public ::testing::Test {
 };
 
 TEST_F(FileSystemTest, AnAppendIsOneWriteUnderTheFilesLock) {
+  // The lock is given back once the entry is whole in the file, before its flush, so that
+  // another node's append need not wait for this one's disk write.
   fs.PutFile(kNews, "old\r\n");
   fs.AppendFile(kNewsDos, kEntry);
   EXPECT_EQ(fs.GetFile(kNews), std::string("old\r\n") + kEntry);
   EXPECT_EQ(fs.log(),
             (std::vector<std::string>{"append /c/LORD/LOGNOW.TXT", "lock /c/LORD/LOGNOW.TXT",
-                                      "write /c/LORD/LOGNOW.TXT", "sync /c/LORD/LOGNOW.TXT"}));
+                                      "write /c/LORD/LOGNOW.TXT", "unlock /c/LORD/LOGNOW.TXT",
+                                      "sync /c/LORD/LOGNOW.TXT"}));
   EXPECT_EQ(fs.openFileCount(), 0);
 }
 
@@ -83,11 +87,11 @@ TEST_F(FileSystemTest, WithoutUnnamedFilesAFirstAppendCreatesTheFileExclusively)
     files.AppendFile(kNewsDos, kEntry);
     EXPECT_EQ(files.GetFile(kNews), kEntry);
     const std::vector<std::string>& log = files.log();
-    ASSERT_GE(log.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
+    ASSERT_GE(log.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 6, log.end()),
               (std::vector<std::string>{"create /c/LORD/LOGNOW.TXT", "lock /c/LORD/LOGNOW.TXT",
-                                        "write /c/LORD/LOGNOW.TXT", "sync /c/LORD/LOGNOW.TXT",
-                                        "sync directory /c/LORD"}));
+                                        "write /c/LORD/LOGNOW.TXT", "unlock /c/LORD/LOGNOW.TXT",
+                                        "sync /c/LORD/LOGNOW.TXT", "sync directory /c/LORD"}));
     EXPECT_EQ(files.openFileCount(), 0);
   }
 }
@@ -162,6 +166,36 @@ TEST_F(FileSystemTest, AFailedAppendKeepsWhatAnotherProgramAppendedMeanwhile) {
     files.FailNext(last, at, EIO);
     EXPECT_THROW(files.AppendFile(kNewsDos, kEntry), RuntimeError);
     EXPECT_EQ(files.GetFile(kNews), std::string(existing ? "old\r\n" : "") + kEntry + kOther);
+  }
+}
+
+TEST_F(FileSystemTest, AFailedFlushTakesItsEntryBackOnlyUnderTheLockAgain) {
+  // The flush runs after the lock was given back: the look at the file's end and the
+  // take-back are made under it again. When another Charmwright program holds it then (its
+  // own append in progress), the entry stays: it is whole, and cutting it could cut the
+  // other's.
+  for (const bool othersHoldTheLock : {false, true}) {
+    SCOPED_TRACE(othersHoldTheLock ? "lock held by another" : "lock free");
+    MemoryFileSystem files;
+    files.SetDrive('C', "/c");
+    files.MakeDirectory("/c/LORD");
+    files.PutFile(kNews, "old\r\n");
+    files.SetLockWait(0.01);
+    LockAttempt other;
+    files.OnNext(Op::kSync, kNews, [&] {
+      if (othersHoldTheLock) other = files.LockRecords(kNewsDos, 0, 0);
+    });
+    files.FailNext(Op::kSync, kNews, EIO);
+    EXPECT_THROW(files.AppendFile(kNewsDos, kEntry), RuntimeError);
+    const std::vector<std::string>& log = files.log();
+    if (othersHoldTheLock) {
+      EXPECT_EQ(files.GetFile(kNews), std::string("old\r\n") + kEntry);
+    } else {
+      EXPECT_EQ(files.GetFile(kNews), "old\r\n");
+      const auto sync = std::find(log.begin(), log.end(), "failed sync /c/LORD/LOGNOW.TXT");
+      ASSERT_NE(sync, log.end());
+      EXPECT_NE(std::find(sync, log.end(), "lock /c/LORD/LOGNOW.TXT"), log.end());
+    }
   }
 }
 
