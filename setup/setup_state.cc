@@ -1,5 +1,7 @@
 #include "setup/setup_state.h"
 
+#include "platform/report_text.h"
+
 namespace cw {
 
 namespace {
@@ -47,11 +49,12 @@ void ChooseInstallItem(SetupState& state) {
 }
 
 void RecordFailure(SetupState& state, std::string_view action, const RuntimeError& e) {
-  // The paths come from the form, whose items take no control characters, and from names
-  // matched to them; the reasons are the system's texts: nothing here needs escaping.
-  std::string line = "cwsetup: " + std::string(action) + " failed: " + e.subject();
-  if (!e.hostPath().empty()) line += " (" + e.hostPath() + ")";
-  line += ": " + (e.reason().empty() ? std::string(DescribeError(e.number())) : e.reason());
+  // Escaped like every report: the form's items take no control characters, but the Linux
+  // path also holds the drive variable's value.
+  std::string line = "cwsetup: " + std::string(action) + " failed: " + EscapeForReport(e.subject());
+  if (!e.hostPath().empty()) line += " (" + EscapeForReport(e.hostPath()) + ")";
+  line += ": " +
+          EscapeForReport(e.reason().empty() ? std::string(DescribeError(e.number())) : e.reason());
   state.FailureReports.push_back(std::move(line));
 }
 

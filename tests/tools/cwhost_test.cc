@@ -164,11 +164,15 @@ TEST_F(CwhostTest, FailuresSayWhatAndEndWithAStatus) {
       {{"create", "--players", "C:\\NONE.TXT"}, 1, "File not found (error 53): C:\\NONE.TXT"},
       {{"show", "C:\\LORD\\PLAYER.DAT"}, 1, "Path not found (error 76): C:\\LORD\\PLAYER.DAT"},
       {{"show"}, 2, "show takes FILE [RECORD]"},
+      // What the command line holds reaches the report escaped, never as a control sequence.
+      {{"frob\x1b[2J"}, 2, "cwhost: unknown command 'frob\\x1b[2J'"},
+      {{"show", "C:\\LORD\\\x1b]0;X\a"}, 1, "C:\\LORD\\\\x1b]0;X\\x07"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = Run(c.args);
     EXPECT_EQ(outcome.status, c.status) << outcome.output;
     EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find('\x1b'), std::string::npos) << outcome.output;
   }
   EXPECT_FALSE(test::HostFileExists(dir / "LORD"));  // nothing was written by any of them
 }

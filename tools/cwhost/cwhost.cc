@@ -13,6 +13,7 @@
 
 #include "charmwright_version.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/report_text.h"
 #include "platform/runtime_error.h"
 #include "tools/cwhost/child_program.h"
 #include "tools/cwhost/host_setup.h"
@@ -299,19 +300,21 @@ int main(int argc, char** argv) {
   try {
     return cw::Run(argc, argv);
   } catch (const cw::UsageError& e) {
-    std::fprintf(stderr, "cwhost: %s\n", e.what());
+    // Arguments and description files may hold any bytes: reports show them escaped.
+    std::fprintf(stderr, "cwhost: %s\n", cw::EscapeForReport(e.what()).c_str());
     return 2;
   } catch (const cw::RuntimeError& e) {
     // Where the file lies on this machine and the system's words, when the failure has them.
-    std::string text = std::string("cwhost: ") + e.what();
+    std::string text = std::string("cwhost: ") + cw::EscapeForReport(e.what());
     if (!e.hostPath().empty() || !e.reason().empty()) {
-      text += " (" + e.hostPath() + (e.hostPath().empty() || e.reason().empty() ? "" : ": ") +
-              e.reason() + ")";
+      text += " (" + cw::EscapeForReport(e.hostPath()) +
+              (e.hostPath().empty() || e.reason().empty() ? "" : ": ") +
+              cw::EscapeForReport(e.reason()) + ")";
     }
     std::fprintf(stderr, "%s\n", text.c_str());
     return 1;
   } catch (const std::exception& e) {  // whatever else stops the work
-    std::fprintf(stderr, "cwhost: %s\n", e.what());
+    std::fprintf(stderr, "cwhost: %s\n", cw::EscapeForReport(e.what()).c_str());
     return 1;
   }
 }
