@@ -49,11 +49,6 @@ struct FieldLister {
 
 }  // namespace
 
-std::string NewsEntry(const std::string& name) {
-  return std::string(21, ' ') + "`0" + name + " `2entered `3Charmwright `2today.\r\n" +
-         std::string(32, ' ') + "`2-`0=`2-`0=`2-`0=`2-\r\n";
-}
-
 HostNode::HostNode(const std::vector<std::string>& args) {
   Create(args);
 }

@@ -16,6 +16,7 @@
 #include "tests/e2e/adventure_texts.h"
 #include "tests/support/built_program.h"
 #include "tests/support/program_run.h"
+#include "tests/support/saving_visit.h"  // NewsEntry
 #include "tests/support/temp_dir.h"
 
 namespace cw::test {
@@ -26,10 +27,6 @@ inline const std::string kEvenSecond = "2026-12-22 12:00:08";
 inline const std::string kOddSecond = "2026-12-22 12:00:07";
 // Running 60 times faster: a minute passes in a second, the 2-second pause in 1/30 second.
 inline const std::string kFastClock = "@2026-12-22 12:00:00 x60";
-
-// The two lines of daily news that a visit to the cottage appends to LOGNOW.TXT, for a
-// player shown as `name`.
-std::string NewsEntry(const std::string& name);
 
 // A node's host directory: `cwhost create --com 1` and `args` (later options win) with C:
 // on a fresh temporary directory, so that C:\LORD\ is <dir>/LORD/.
