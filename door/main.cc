@@ -33,7 +33,8 @@ Environment (platform settings, like DOS drive assignments):
                                             telnet socket from inetd or a socket unit)
 
 Exit status: 0 back to the host, 1 invalid command line, 2 a start-up file could not be
-read, 3 no input for 5 minutes, 4 carrier lost, 5 time limit, 6 run-time error (DOOR.ERR).
+read, 3 no input for 5 minutes, 4 carrier lost, 5 time limit, 6 run-time error (DOOR.ERR),
+7 another door holds the node or the player.
 )";
 
 }  // namespace

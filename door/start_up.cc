@@ -25,9 +25,11 @@ namespace {
 
 constexpr size_t kPlayerFileNameWidth = 43;
 
-// A start-up read that failed before the error trap was armed, with what was being read.
+// A start-up read that failed before the error trap was armed, with what was being read;
+// or another door holding the node or the player.
 struct StartUpFailure {
   std::string report;
+  ExitRow row = ExitRow::kStartUpFailure;
 };
 
 // For a file looked for on a drive that no variable assigns: the variable to set.
@@ -43,8 +45,8 @@ std::string DriveHint(Platform& platform, const RuntimeError& e) {
 
 // The locks a visit holds from start-up to the end of the program, so that a second door on
 // the same node or for the same player stops at its start-up instead of losing one of the
-// two visits' changes. They are the only host files held open besides the caller's line: a
-// lock lives as long as its open file.
+// two visits' changes: spans of the host directory's lock file, which a lock lives as long
+// as its open file of.
 struct VisitLocks {
   std::unique_ptr<FileLock> node;
   std::unique_ptr<FileLock> player;
@@ -53,17 +55,18 @@ struct VisitLocks {
 // Keeps a lock that was taken; a lock another door holds stops the door with `busy`. A file
 // system without locks runs the visit as the classic program did, without them.
 void KeepLock(LockAttempt attempt, std::unique_ptr<FileLock>& held, const std::string& busy) {
-  if (attempt.state == LockState::kBusy) throw StartUpFailure{busy};
+  if (attempt.state == LockState::kBusy) throw StartUpFailure{busy, ExitRow::kInUse};
   held = std::move(attempt.lock);
 }
 
-// Runs one start-up read; a failure stops the door with a report that names the file.
-template <class Read>
-void StartUpRead(Platform& platform, const char* what, Read&& read) {
+// Runs one step of start-up; a failure stops the door with a report that names the file and
+// what could not be done with it ("read the drop file").
+template <class Step>
+void StartUpStep(Platform& platform, const char* what, Step&& step) {
   try {
-    read();
+    step();
   } catch (const RuntimeError& e) {
-    throw StartUpFailure{"cwright1: cannot read " + std::string(what) + " " + FailureText(e) +
+    throw StartUpFailure{"cwright1: cannot " + std::string(what) + " " + FailureText(e) +
                          DriveHint(platform, e)};
   }
 }
@@ -86,25 +89,26 @@ void StartUpRead(Platform& platform, const char* what, Read&& read) {
     throw ProgramEnd{ExitRow::kInvalidCommandLine};
   }
 
-  StartUpRead(t.platform, "the node configuration", [&] {
-    ReadNodeConfig(files, host.config, s.ConfigFileName);
-    // One door per node: the node's configuration file stays locked for the whole visit.
-    KeepLock(files.LockFile(s.ConfigFileName), locks.node,
-             "cwright1: node " + NumberText(s.NodeNumber) + " is busy: another door holds \"" +
-                 EscapeForReport(s.ConfigFileName) + "\"");
-  });
-  StartUpRead(t.platform, "the drop file",
+  StartUpStep(t.platform, "read the node configuration",
+              [&] { ReadNodeConfig(files, host.config, s.ConfigFileName); });
+  StartUpStep(t.platform, "read the drop file",
               [&] { AccessDropFile(files, host, 0, s.NodeNumber, 0); });
+  // One door per node: the node's span of the host directory's lock file is held for the
+  // whole visit, wherever the node's configuration lies. Another door's rewrite of the drop
+  // file replaces it whole, so reading it first is safe.
+  const int16_t node = kind == CommandLineKind::kLocal ? int16_t{1} : s.NodeNumber;
+  StartUpStep(t.platform, "open the lock file", [&] {
+    KeepLock(files.HoldLock(Trim(host.config.hostDir), NodeSpan(node)), locks.node,
+             "cwright1: node " + NumberText(node) + " is in use: another door runs on it");
+  });
   s.PlayerFileName =
       FixedWidth(TrimRight(host.config.hostDir) + "PLAYER.DAT", kPlayerFileNameWidth);
   int16_t status = kRecordDone;
-  StartUpRead(t.platform, "the player file", [&] {
+  StartUpStep(t.platform, "read the player file", [&] {
     // One door per player: the record stays locked from before it is read to the end.
     const int16_t record = host.drop.recordNumber;
     if (record >= 1) {
-      LockAttempt attempt = files.LockRecords(
-          PlayerFilePath(host.config), (record - 1) * static_cast<int64_t>(kPlayerRecordLength),
-          static_cast<int64_t>(kPlayerRecordLength));
+      LockAttempt attempt = files.HoldLock(Trim(host.config.hostDir), RecordSpan(record));
       if (attempt.state == LockState::kBusy) {
         // Reading the record only to name the player in the report changes nothing.
         std::string who;
@@ -112,8 +116,9 @@ void StartUpRead(Platform& platform, const char* what, Read&& read) {
           who = " (" + EscapeForReport(host.PlayerName) + ")";
         }
         throw StartUpFailure{"cwright1: the player of record " + NumberText(record) + who +
-                             " in \"" + EscapeForReport(PlayerFilePath(host.config)) +
-                             "\" is busy: a door on another node holds it"};
+                                 " in \"" + EscapeForReport(PlayerFilePath(host.config)) +
+                                 "\" is in use: a door on another node holds it",
+                             ExitRow::kInUse};
       }
       KeepLock(std::move(attempt), locks.player, "");
     }
@@ -164,8 +169,24 @@ std::string LoggedText(const TerminalState& s) {
 
 }  // namespace
 
+// A hang-up while a file waits for another program's lock ends the visit as carrier loss, at
+// once; the file layer is handed the check for the visit and gets it back at its end.
+class HangUpDuringWaits {
+ public:
+  HangUpDuringWaits(FileSystem& files, Terminal& t) : files_(files) {
+    files_.SetWaitInterrupted([&t] { CheckCarrier(t); });
+  }
+  ~HangUpDuringWaits() { files_.SetWaitInterrupted(nullptr); }
+  HangUpDuringWaits(const HangUpDuringWaits&) = delete;
+  HangUpDuringWaits& operator=(const HangUpDuringWaits&) = delete;
+
+ private:
+  FileSystem& files_;
+};
+
 DoorOutcome RunDoor(Platform& platform, std::string_view commandLine) {
   Terminal terminal{platform, {}};
+  const HangUpDuringWaits hangUps(platform.files(), terminal);
   VisitLocks locks;
   HostData host;
   Adventure adventure{terminal, host, {}};
@@ -185,6 +206,13 @@ DoorOutcome RunDoor(Platform& platform, std::string_view commandLine) {
     }
   } catch (const ProgramEnd& end) {
     if (end.row == ExitRow::kRunTimeError && !report.empty()) report += LoggedText(terminal.state);
+    // The caller hung up while the trap told them (or while it waited to log): carrier loss
+    // ends the visit, and the report says how far the trap came.
+    if (end.row == ExitRow::kCarrierLost && !report.empty()) {
+      report += terminal.state.ErrorLogged
+                    ? std::string("; logged in ") + kErrorLogName
+                    : std::string("; the caller hung up before it was logged in ") + kErrorLogName;
+    }
     if (end.row == ExitRow::kInvalidCommandLine && !platform.HasConsole()) {
       report =
           "cwright1: Invalid command line paramater.\n"
@@ -193,7 +221,7 @@ DoorOutcome RunDoor(Platform& platform, std::string_view commandLine) {
     }
     return {ExitStatus(end.row), report};
   } catch (const StartUpFailure& failure) {
-    return {ExitStatus(ExitRow::kStartUpFailure), failure.report};
+    return {ExitStatus(failure.row), failure.report};
   }
 }
 

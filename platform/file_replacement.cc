@@ -13,12 +13,6 @@ namespace {
 // The new content is written in pieces of this size at most, whatever its length.
 constexpr size_t kWriteChunk = 8192;
 
-// Errors that keep a file from being opened for writing, though it may still be read and
-// replaced (the directory decides whether a file can be replaced, not the file).
-bool OnlyReadable(int err) {
-  return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY;
-}
-
 }  // namespace
 
 Replacement::Replacement(FileSystem& files, std::string subject, std::string hostPath,
@@ -34,25 +28,15 @@ Replacement::~Replacement() {
 }
 
 void Replacement::OpenTarget() {
-  int err = FileSystem::kNameChanged;
-  for (int attempt = 0; attempt < 3 && err == FileSystem::kNameChanged; ++attempt) {
-    // Read and write, so that the write lock can be taken; a file this program may only read
-    // is replaced without it.
-    bool lock = true;
-    err = files_.Open(hostPath_, kOpenRead | kOpenWrite, 0, old_);
-    if (OnlyReadable(err)) {
-      lock = false;
-      err = files_.Open(hostPath_, kOpenRead, 0, old_);
-    }
-    if (err == ENOENT) {
-      old_.reset();
-      return;
-    }
-    if (err != 0) ThrowSystemError(err, subject_, hostPath_);
-    FileSystem::CheckRegularFile(*old_, subject_, hostPath_, false);
-    err = files_.LockOpened(*old_, hostPath_, lock);
+  // No other Charmwright program changes the file until this replacement is done.
+  lock_ = files_.LockForChange(subject_, hostPath_);
+  int err = files_.Open(hostPath_, kOpenRead, 0, old_);
+  if (err == ENOENT) {
+    old_.reset();
+    return;
   }
-  if (err != 0) files_.ThrowLockFailure(err, subject_, hostPath_);
+  if (err != 0) ThrowSystemError(err, subject_, hostPath_);
+  FileSystem::CheckRegularFile(*old_, subject_, hostPath_, false);
   if (const int status = old_->Status(oldStatus_); status != 0) {
     ThrowSystemError(status, subject_, hostPath_);
   }
@@ -72,6 +56,12 @@ void Replacement::CreateTemporary() {
                   mode, temporary_);
   if (err != 0) ThrowSystemError(err, temporarySubject_, temporaryHostPath_);
   temporaryMade_ = true;
+  // A new file gets what a file made in its directory should have (its owner, when running
+  // as root); a replaced one, at Prepare(), what the old file had.
+  if (!old_) {
+    files_.Adopt(*temporary_, DirectoryOf(hostPath_), std::nullopt, temporarySubject_,
+                 temporaryHostPath_);
+  }
   err = temporary_->Status(temporaryStatus_);
   if (err != 0) ThrowSystemError(err, temporarySubject_, temporaryHostPath_);
   stage_ = Stage::kWriting;

@@ -3,16 +3,18 @@
 // somewhere else. The steps, each a method, so that two files can be replaced together
 // (both temporary files written first, then both renamed, the first put back when the second
 // rename fails):
-//  1. FileSystem::BeginReplace opens the file as it stands, takes its write lock (waiting
-//     for another program's as an append does) and keeps it open: its content stays
-//     readable through previous(), also after the rename.
+//  1. FileSystem::BeginReplace takes the file's span of its directory's lock file (waiting
+//     for another program's as an append does; held until the replacement is destroyed),
+//     opens the file as it stands and keeps it open: its content stays readable through
+//     previous(), also after the rename.
 //  2. Write() fills the temporary file. Whatever stands at the temporary name is removed
 //     first, without following it, and the temporary file is created anew exclusively,
 //     never through a link; it is created at the first Write() or at Prepare().
 //  3. Prepare() gives the temporary file the permissions of the file it replaces (and its
 //     owner, when running as root, so that a sysop running the installer as root does not
-//     hand the host's files to root), set on the open file and never by name; flushes it to
-//     the disk and closes it.
+//     hand the host's files to root), set on the open file and never by name; a file that
+//     did not exist gets what a new file of its directory gets (FileSystem::CreateFile).
+//     Then it is flushed to the disk and closed.
 //  4. Commit() renames it over the file in one step and flushes the directory.
 //  5. PutBack(), after a commit, puts the old content back the same way, read from the old
 //     file still open, or removes the new file when none stood there before.
@@ -78,7 +80,8 @@ class Replacement {
   bool puttingBack_ = false;
   bool inPlace_ = false;
 
-  std::unique_ptr<OpenFile> old_;  // the file being replaced, locked; none when missing
+  std::unique_ptr<OpenFile> lock_;  // the file's span of the lock file; none without locks
+  std::unique_ptr<OpenFile> old_;   // the file being replaced; none when missing
   FileStatus oldStatus_;
   std::unique_ptr<InputFile> previous_;
 

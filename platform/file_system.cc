@@ -10,24 +10,18 @@ namespace cw {
 
 namespace {
 
-// How often an open starts again when the name stopped standing for the file it opened
-// (another program replaced or removed the file while this one waited for its lock).
-constexpr int kOpenAttempts = 3;
-
 constexpr size_t kReadChunk = 8192;
 
 void CheckStatus(int err, const std::string& subject, const std::string& hostPath) {
   if (err != 0) ThrowSystemError(err, subject, hostPath);
 }
 
-std::string SecondsText(double seconds) {
-  const auto tenths = static_cast<long>(seconds * 10 + 0.5);
-  std::string text = std::to_string(tenths / 10);
-  if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
-  return text + (tenths == 10 ? " second" : " seconds");
-}
-
 }  // namespace
+
+std::string BaseName(const std::string& hostPath) {
+  const size_t slash = hostPath.rfind('/');
+  return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
 
 std::string DirectoryOf(const std::string& hostPath) {
   const size_t slash = hostPath.rfind('/');
@@ -37,9 +31,7 @@ std::string DirectoryOf(const std::string& hostPath) {
 }
 
 bool LockUnsupported(int err) {
-  // EBADF: a network file system that emulates flock() with fcntl() locks, which a file
-  // opened for reading alone cannot take.
-  return err == ENOLCK || err == EOPNOTSUPP || err == ENOTSUP || err == EINVAL || err == EBADF;
+  return err == ENOLCK || err == EOPNOTSUPP || err == ENOTSUP || err == EINVAL;
 }
 
 bool UnnamedUnsupported(int err) {
@@ -182,40 +174,78 @@ std::string FileSystem::ReadFile(std::string_view path) {
   return content;
 }
 
-int FileSystem::OpenOrCreate(const std::string& subject, const std::string& hostPath,
-                             unsigned flags, std::unique_ptr<OpenFile>& file, bool& created) {
-  created = false;
-  int err = Open(hostPath, flags, 0, file);
-  if (err != ENOENT) return err;
-  // Created exclusively, so that a link standing at the name is never followed to create a
-  // file somewhere else.
-  err = Open(hostPath, flags | kOpenCreate | kOpenExclusive, 0666, file);
-  created = err == 0;
-  if (err == EEXIST) CheckNoDanglingLink(subject, hostPath);
-  return err;
-}
-
-void FileSystem::CheckNoDanglingLink(const std::string& subject, const std::string& hostPath) {
-  FileStatus link;
-  FileStatus target;
-  if (LinkStatus(hostPath, link) == 0 && link.type == NodeType::kSymlink &&
-      PathStatus(hostPath, target) == ENOENT) {
+int FileSystem::OpenExisting(const std::string& subject, const std::string& hostPath,
+                             unsigned flags, bool deviceToo, std::unique_ptr<OpenFile>& file) {
+  int err = Open(hostPath, flags | kOpenNoFollow, 0, file);
+  if (err == 0) {
+    CheckRegularFile(*file, subject, hostPath, deviceToo);
+    return 0;
+  }
+  if (err != ELOOP) return err;
+  // A symbolic link stands at the name.
+  err = Open(hostPath, flags, 0, file);
+  if (err == ENOENT) {
     ThrowFileError(kFileNotFound, subject, hostPath,
                    "a symbolic link stands there that names no file");
   }
+  CheckStatus(err, subject, hostPath);
+  FileStatus status;
+  CheckStatus(file->Status(status), subject, hostPath);
+  if (deviceToo && status.type == NodeType::kCharacterDevice) return 0;
+  CheckRegularFile(*file, subject, hostPath, false);
+  // Where the file opened really lies, asked of the open file itself: no link changed since
+  // a look at the name can send the bytes anywhere else.
+  std::string real;
+  err = file->RealPath(real);
+  if (err != 0 || !InsideBoard(real)) {
+    file.reset();
+    ThrowFileError(kPermissionDenied, subject, hostPath,
+                   err != 0
+                       ? "a symbolic link stands there, and where it leads cannot be told"
+                       : "a symbolic link stands there that leads outside the board, to " + real);
+  }
+  return 0;
 }
 
-int FileSystem::CreateHolding(const std::string& subject, const std::string& hostPath,
-                              std::string_view bytes) {
+void FileSystem::Adopt(OpenFile& file, const std::string& hostDir, std::optional<uint32_t> mode,
+                       const std::string& subject, const std::string& hostPath) {
+  if (!mode && !RunsAsRoot()) return;
+  FileStatus made;
+  CheckStatus(file.Status(made), subject, hostPath);
+  FileStatus dir;
+  const bool dirKnown = PathStatus(hostDir, dir) == 0;
+  // The owner first: changing it may clear permission bits.
+  if (RunsAsRoot() && dirKnown && (made.uid != dir.uid || made.gid != dir.gid)) {
+    CheckStatus(file.ChangeOwner(dir.uid, dir.gid), subject, hostPath);
+  }
+  uint32_t wanted = made.mode & 07777;
+  if (mode) {
+    wanted = *mode;
+  } else if (dirKnown && (dir.mode & 0020) != 0) {
+    wanted |= 0020;
+  }
+  if (wanted != (made.mode & 07777)) CheckStatus(file.ChangeMode(wanted), subject, hostPath);
+}
+
+int FileSystem::CreateFile(const std::string& subject, const std::string& hostPath,
+                           std::string_view bytes, std::optional<uint32_t> mode, bool append,
+                           std::unique_ptr<OpenFile>& file, bool& filled) {
   const std::string hostDir = DirectoryOf(hostPath);
-  std::unique_ptr<OpenFile> file;
-  int err = CreateUnnamed(hostDir, 0666, file);
-  if (UnnamedUnsupported(err)) return kNoUnnamedFiles;
+  const uint32_t createMode = mode ? *mode : 0666;
+  filled = false;
+  // Without files that get their name afterwards: created empty and exclusively, so that a
+  // link standing at the name is never followed to create a file somewhere else.
+  auto createNamed = [&] {
+    const unsigned flags = append ? kOpenWrite | kOpenAppend : kOpenRead | kOpenWrite;
+    const int err =
+        Open(hostPath, flags | kOpenCreate | kOpenExclusive | kOpenNoFollow, createMode, file);
+    if (err == 0) Adopt(*file, hostDir, mode, subject, hostPath);
+    return err;
+  };
+  int err = CreateUnnamed(hostDir, createMode, file);
+  if (UnnamedUnsupported(err)) return createNamed();
   CheckStatus(err, subject, hostPath);
-  // Locked before it has a name, so that another Charmwright program's append to it waits
-  // until this one is done; nobody else can hold the lock yet.
-  if (err = file->LockRange(0, 0, 0); LockUnsupported(err)) err = 0;
-  CheckStatus(err, subject, hostPath);
+  Adopt(*file, hostDir, mode, subject, hostPath);
   // Written from its start, whole, and on the disk before any name shows it. A failure so
   // far leaves nothing: the file goes away with its descriptor.
   size_t written = 0;
@@ -225,79 +255,45 @@ int FileSystem::CreateHolding(const std::string& subject, const std::string& hos
     if (err == 0 && done == 0) err = ENOSPC;
     written += done;
   }
-  if (err == 0) {
+  if (err == 0 && !bytes.empty()) {
     err = file->SyncData();
     if (SyncUnsupported(err)) err = 0;
   }
   CheckStatus(err, subject, hostPath);
   err = file->Link(hostPath);
-  if (err == EEXIST) {
-    CheckNoDanglingLink(subject, hostPath);
-    return EEXIST;
-  }
-  if (UnnamedUnsupported(err)) return kNoUnnamedFiles;
+  if (err == EEXIST) return EEXIST;
+  if (UnnamedUnsupported(err)) return createNamed();
   CheckStatus(err, subject, hostPath);
+  filled = true;
   err = SyncDirectory(hostDir);
   if (err != 0 && !SyncUnsupported(err)) {
     TakeBack(*file, hostPath, written, static_cast<int64_t>(written), true);
     ThrowSystemError(err, subject, hostPath);
   }
-  CheckStatus(file->Close(), subject, hostPath);
   return 0;
-}
-
-int FileSystem::LockOpened(OpenFile& file, const std::string& hostPath, bool lock) {
-  if (lock) {
-    const int err = file.LockRange(0, 0, lockWait_);
-    if (err != 0 && !LockUnsupported(err)) return err;
-  }
-  FileStatus opened;
-  FileStatus named;
-  if (const int err = file.Status(opened); err != 0) return err;
-  const int err = PathStatus(hostPath, named);
-  if (err == ENOENT || (err == 0 && !named.SameFile(opened))) return kNameChanged;
-  return err;
-}
-
-void FileSystem::ThrowLockFailure(int err, const std::string& subject,
-                                  const std::string& hostPath) const {
-  if (err == ETIMEDOUT) {
-    ThrowFileError(kPathFileAccessError, subject, hostPath,
-                   "another program kept the file locked for " + SecondsText(lockWait_));
-  }
-  if (err == kNameChanged) {
-    ThrowFileError(kPathFileAccessError, subject, hostPath,
-                   "other programs kept replacing or removing the file");
-  }
-  ThrowSystemError(err, subject, hostPath);
 }
 
 void FileSystem::AppendFile(std::string_view path, std::string_view bytes) {
   const std::string subject(path);
   const std::string hostPath = Resolve(path).hostPath;
+  // Held until the entry is whole, and taken again for a take-back: no other Charmwright
+  // program appends meanwhile.
+  const std::unique_ptr<OpenFile> lock = LockForChange(subject, hostPath);
   std::unique_ptr<OpenFile> file;
   bool created = false;
-  int err = kNameChanged;
-  for (int attempt = 0; attempt < kOpenAttempts && err == kNameChanged; ++attempt) {
-    err = Open(hostPath, kOpenWrite | kOpenAppend, 0, file);
-    if (err == ENOENT) {
-      err = CreateHolding(subject, hostPath, bytes);
-      if (err == 0) return;
-      // Without files that get their name afterwards: created empty, then appended to.
-      if (err == kNoUnnamedFiles) {
-        err = OpenOrCreate(subject, hostPath, kOpenWrite | kOpenAppend, file, created);
-      }
+  int err = OpenExisting(subject, hostPath, kOpenWrite | kOpenAppend, true, file);
+  if (err == ENOENT) {
+    bool filled = false;
+    err = CreateFile(subject, hostPath, bytes, std::nullopt, true, file, filled);
+    if (err == 0 && filled) {
+      CheckStatus(file->Close(), subject, hostPath);
+      return;
     }
-    if (err == EEXIST) {
-      err = kNameChanged;  // created by another program meanwhile: open that one
-      continue;
-    }
-    CheckStatus(err, subject, hostPath);
-    // A device such as /dev/null is a sysop's way of keeping no log.
-    CheckRegularFile(*file, subject, hostPath, true);
-    err = LockOpened(*file, hostPath, true);
+    created = err == 0;
+    // Created by another program (the host) meanwhile: the entry goes into that one.
+    if (err == EEXIST) err = OpenExisting(subject, hostPath, kOpenWrite | kOpenAppend, true, file);
   }
-  if (err != 0) ThrowLockFailure(err, subject, hostPath);
+  CheckStatus(err, subject, hostPath);
 
   // One write of the whole entry; only a short write is followed by the rest, which tells
   // why the first stopped.
@@ -308,7 +304,8 @@ void FileSystem::AppendFile(std::string_view path, std::string_view bytes) {
   // The entry is whole in the file: the next program's append need not wait for this one's
   // flush (with many nodes at once, flushes one after another under the lock would make
   // every append wait for all the others' disk writes).
-  if (err == 0) (void)file->UnlockRange(0, 0);
+  const LockSpan span = FileSpan(BaseName(hostPath));
+  if (err == 0 && lock) (void)lock->UnlockRange(span.offset, span.length);
   if (err == 0) {
     err = file->SyncData();
     if (SyncUnsupported(err)) err = 0;
@@ -321,7 +318,8 @@ void FileSystem::AppendFile(std::string_view path, std::string_view bytes) {
     // Whether the file still ends with this entry is asked under the lock again, so that no
     // other Charmwright program appends between the look and the take-back. A lock that
     // cannot be had again leaves the entry, which is whole.
-    const int relock = written > 0 ? file->LockRange(0, 0, lockWait_) : 0;
+    int relock = 0;
+    if (lock && written > 0) relock = lock->LockRange(span.offset, span.length, lockWait_);
     if (relock == 0 || LockUnsupported(relock)) TakeBack(*file, hostPath, written, end, created);
     ThrowSystemError(err, subject, hostPath);
   }
@@ -372,45 +370,14 @@ std::unique_ptr<RandomAccessFile> FileSystem::OpenRandom(std::string_view path) 
   const std::string subject(path);
   const std::string hostPath = Resolve(path).hostPath;
   std::unique_ptr<OpenFile> file;
-  bool created = false;
-  int err = OpenOrCreate(subject, hostPath, kOpenRead | kOpenWrite, file, created);
-  if (err == EEXIST) err = Open(hostPath, kOpenRead | kOpenWrite, 0, file);
-  CheckStatus(err, subject, hostPath);
-  CheckRegularFile(*file, subject, hostPath, false);
-  if (created) {
-    err = SyncDirectory(DirectoryOf(hostPath));
-    if (err != 0 && !SyncUnsupported(err)) ThrowSystemError(err, subject, hostPath);
+  int err = OpenExisting(subject, hostPath, kOpenRead | kOpenWrite, false, file);
+  if (err == ENOENT) {
+    bool filled = false;
+    err = CreateFile(subject, hostPath, "", std::nullopt, false, file, filled);
+    if (err == EEXIST) err = OpenExisting(subject, hostPath, kOpenRead | kOpenWrite, false, file);
   }
+  CheckStatus(err, subject, hostPath);
   return std::make_unique<RandomAccessFile>(std::move(file), subject, hostPath);
-}
-
-LockAttempt FileSystem::TryLock(std::string_view path, unsigned flags,
-                                int (*lock)(OpenFile&, int64_t, int64_t), int64_t offset,
-                                int64_t length) {
-  const std::string subject(path);
-  const ResolvedPath resolved = Resolve(path);
-  std::unique_ptr<OpenFile> file;
-  const int opened = resolved.exists ? Open(resolved.hostPath, flags, 0, file) : ENOENT;
-  if (opened == ENOENT) return {LockState::kNoFile, nullptr};
-  CheckStatus(opened, subject, resolved.hostPath);
-  CheckRegularFile(*file, subject, resolved.hostPath, false);
-  const int err = lock(*file, offset, length);
-  if (err == 0) return {LockState::kHeld, std::make_unique<FileLock>(std::move(file))};
-  if (err == EAGAIN || err == EWOULDBLOCK || err == EACCES) return {LockState::kBusy, nullptr};
-  if (LockUnsupported(err)) return {LockState::kUnsupported, nullptr};
-  ThrowSystemError(err, subject, resolved.hostPath);
-}
-
-LockAttempt FileSystem::LockFile(std::string_view path) {
-  return TryLock(
-      path, kOpenRead, [](OpenFile& file, int64_t, int64_t) { return file.LockWhole(); }, 0, 0);
-}
-
-LockAttempt FileSystem::LockRecords(std::string_view path, int64_t offset, int64_t length) {
-  return TryLock(
-      path, kOpenRead | kOpenWrite,
-      [](OpenFile& file, int64_t from, int64_t count) { return file.LockRange(from, count, 0); },
-      offset, length);
 }
 
 }  // namespace cw

@@ -4,15 +4,18 @@
 //
 // The operations that keep host files safe on a shared board are written once, here and in
 // file_replacement.h, over a few primitives close to the system calls (open_file.h): reading
-// a file from its start, appending a whole entry under a lock, replacing a file through a
-// temporary file beside it, writing a record in place, and the locks a visit holds. The
+// a file from its start, appending a whole entry, replacing a file through a temporary file
+// beside it, writing a record in place, and the locks a visit holds, all of them byte ranges
+// of the programs' own lock file (lock_file.cc). The
 // Linux file system implements the primitives with system calls; the scripted one keeps the
 // files in memory and can fail any primitive or run a callback at it, so that the rules are
 // tested without the system.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,7 +47,8 @@ class InputFile {
 };
 
 // A file open for reading and writing by position (fixed-length records). Nothing locks it:
-// other programs may use the file at the same time. Closed when destroyed.
+// other programs may use the file at the same time (a visit holds its record through the
+// lock file instead). Closed when destroyed.
 class RandomAccessFile {
  public:
   RandomAccessFile(std::unique_ptr<OpenFile> file, std::string subject, std::string hostPath);
@@ -67,7 +71,7 @@ class RandomAccessFile {
   bool written_ = false;
 };
 
-// A lock held on a file until this is destroyed (the program's end releases it too).
+// A lock held until this is destroyed (the program's end releases it too).
 class FileLock {
  public:
   explicit FileLock(std::unique_ptr<OpenFile> file) : file_(std::move(file)) {}
@@ -80,13 +84,31 @@ enum class LockState {
   kHeld,         // this program holds the lock now
   kBusy,         // another program holds it
   kUnsupported,  // the file system has no such locks (a network file system without them)
-  kNoFile,       // there is no file to lock
 };
 
 struct LockAttempt {
   LockState state = LockState::kUnsupported;
   std::unique_ptr<FileLock> lock;  // while kHeld
 };
+
+// The programs' own lock file in a directory. Its byte ranges stand for what the programs
+// hold there: a node for a visit, a player's record for a visit, and a file of the
+// directory while one program appends to it or replaces it. Only the programs' user (and
+// its group, where the directory is group-writable) may open it, so that nobody who can only
+// read the host files can take a lock that stops a door: the shared data files themselves
+// carry no lock.
+inline constexpr std::string_view kLockFileName = "CWRIGHT.LCK";
+
+struct LockSpan {
+  int64_t offset = 0;
+  int64_t length = 1;
+};
+// A node of the board (one door per node).
+LockSpan NodeSpan(int node);
+// The player of record `record` (from 1) in the directory's player file (one door per player).
+LockSpan RecordSpan(int record);
+// The file named `name` in the directory (one change at a time).
+LockSpan FileSpan(std::string_view name);
 
 class FileSystem {
  public:
@@ -102,14 +124,14 @@ class FileSystem {
   // files are read line by line (text_file.h) or record by record, never whole.
   std::string ReadFile(std::string_view path);
 
-  // Appends `bytes` as one entry, creating the file when missing: one write under the
-  // lock every Charmwright program takes on the file (waiting kLockWaitSeconds at most; a
-  // file system without locks is written without). A failed append takes back its own
-  // bytes only while the file still ends where they end, so that nothing another program
-  // appended meanwhile is lost; a file this append created that holds nothing else is
-  // removed again. A missing file appears with the entry already in it and on the disk, so
-  // that no crash can leave it empty: the entry goes into a file without a name, which is
-  // then given the name (see CreateHolding).
+  // Appends `bytes` as one entry, creating the file when missing: one write while this
+  // program holds the file's span of its directory's lock file (waiting kLockWaitSeconds at
+  // most; a file system without locks is written without). A failed append takes back its
+  // own bytes only while the file still ends where they end, so that nothing another
+  // program appended meanwhile is lost; a file this append created that holds nothing else
+  // is removed again. A missing file appears with the entry already in it and on the disk,
+  // so that no crash can leave it empty (see CreateFile). A link at the name is followed
+  // only inside the board (see OpenExisting).
   void AppendFile(std::string_view path, std::string_view bytes);
 
   // Begins replacing `path` through the temporary file `temporaryPath` beside it (see
@@ -120,16 +142,22 @@ class FileSystem {
   // The temporary file beside `path` that ReplaceFile uses: `path` + ".$$$".
   static std::string TemporaryNameFor(std::string_view path);
 
-  // Opens a regular file for random access, creating it empty when it does not exist.
+  // Opens a regular file for random access, creating it empty when it does not exist. A link
+  // at the name is followed only to a regular file inside the board (see OpenExisting).
   std::unique_ptr<RandomAccessFile> OpenRandom(std::string_view path);
 
-  // Takes, without waiting, an exclusive lock on the whole of an existing file, through a
-  // descriptor that only reads it (flock). It does not clash with the locks that appends,
-  // replacements and LockRecords take.
-  LockAttempt LockFile(std::string_view path);
-  // Takes, without waiting, an exclusive lock on bytes [offset, offset + length) of an
-  // existing file (fcntl, held by its own open file description).
-  LockAttempt LockRecords(std::string_view path, int64_t offset, int64_t length);
+  // Takes, without waiting, `span` of the lock file in the DOS directory `directory` (a
+  // directory text that ends in a separator, as the node configuration holds it). The lock
+  // file is made when missing (kLockFileName), readable and writable by this program's user
+  // alone, and its group where the directory is group-writable. Throws when it can be
+  // neither opened nor made; kBusy when another program holds the span.
+  LockAttempt HoldLock(std::string_view directory, LockSpan span);
+
+  // Called when a wait for a lock ends early because the caller hung up (a door sees carrier
+  // loss there and ends); when it returns, the wait fails as interrupted.
+  void SetWaitInterrupted(std::function<void()> interrupted) {
+    interrupted_ = std::move(interrupted);
+  }
 
   // How long an append or a replacement waits for another program's lock on its file.
   static constexpr double kLockWaitSeconds = 10;
@@ -149,43 +177,56 @@ class FileSystem {
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // Flushes a directory, so that names created, renamed or removed in it last.
   virtual int SyncDirectory(const std::string& hostDir) = 0;
-  // Creates a file without a name in the directory `hostDir`, open for writing (O_TMPFILE):
-  // it goes away when closed unless OpenFile::Link names it first. A file system that has
-  // no such files fails with one of the values UnnamedUnsupported() accepts.
+  // Creates a file without a name in the directory `hostDir`, open for reading and writing
+  // (O_TMPFILE): it goes away when closed unless OpenFile::Link names it first. A file system
+  // that has no such files fails with one of the values UnnamedUnsupported() accepts.
   virtual int CreateUnnamed(const std::string& hostDir, uint32_t createMode,
                             std::unique_ptr<OpenFile>& file) = 0;
   virtual bool RunsAsRoot() = 0;
+  // Whether `realPath` (free of links: where a file opened through a link really lies)
+  // lies inside the board: in a directory a drive variable names (every directory when none
+  // is set, since every drive then stands for /), or in the current directory.
+  virtual bool InsideBoard(const std::string& realPath) = 0;
 
  private:
   friend class Replacement;
 
-  // Opens an existing file with `flags`, or creates it exclusively when there is none, so
-  // that a link at the name is never followed to create a file elsewhere; `created` tells
-  // which. EEXIST when something appeared at the name meanwhile.
-  int OpenOrCreate(const std::string& subject, const std::string& hostPath, unsigned flags,
-                   std::unique_ptr<OpenFile>& file, bool& created);
-  // Creates the missing file `hostPath` holding `bytes`: a file without a name in its
-  // directory takes them, locked, and is flushed; only then does it get the name, and the
-  // directory is flushed. 0 when done; EEXIST when something stood at the name by then (the
-  // caller appends to that file instead); kNoUnnamedFiles when the file system cannot do
-  // it this way. Every other failure throws, and leaves no file.
-  int CreateHolding(const std::string& subject, const std::string& hostPath,
-                    std::string_view bytes);
-  // Fails with a report of its own when a symbolic link that names no file stands at
-  // `hostPath` (a creation there found the name taken by it).
-  void CheckNoDanglingLink(const std::string& subject, const std::string& hostPath);
-  // Takes the file's write lock when `lock` (waiting lockWait_ at most; none when
-  // the file system has no locks) and checks that `hostPath` still names the file opened.
-  // 0, an errno value, ETIMEDOUT, or kNameChanged when another program replaced or removed
-  // the file meanwhile.
-  int LockOpened(OpenFile& file, const std::string& hostPath, bool lock);
+  // Opens the existing file `hostPath` with `flags`; ENOENT when there is none. A symbolic
+  // link at the name is followed only to a character device (/dev/null is a sysop's way of
+  // keeping no log) or to a regular file inside the board; a link to anything else, or to
+  // nothing, fails with a report of its own before a byte is written. Anything but a regular
+  // file (or, with `deviceToo`, a character device) at the name fails too.
+  int OpenExisting(const std::string& subject, const std::string& hostPath, unsigned flags,
+                   bool deviceToo, std::unique_ptr<OpenFile>& file);
+  // Creates the missing file `hostPath` holding `bytes`, so that its name never shows less:
+  // a file without a name in its directory takes the bytes, the owner and permissions a file
+  // made there should have (Adopt; exactly `mode` when given), and is flushed; only then does
+  // it get the name, and the directory is flushed. Where the file system has no such files it
+  // is created exclusively (never through a link) and left empty: `filled` tells which. The
+  // file stays open in `file` (for reading and writing, or appending with `append`). 0 when
+  // done; EEXIST when something stood at the name by then. Every other failure throws and
+  // leaves no file.
+  int CreateFile(const std::string& subject, const std::string& hostPath, std::string_view bytes,
+                 std::optional<uint32_t> mode, bool append, std::unique_ptr<OpenFile>& file,
+                 bool& filled);
+  // Gives a file this program has just made in `hostDir`, on its open file and never by name,
+  // what a file made there should have: run as root, the directory's owner and group, and
+  // group write where the directory is group-writable, so that a visit or an install run as
+  // root leaves nothing the board's own user cannot write; exactly `mode` when given.
+  void Adopt(OpenFile& file, const std::string& hostDir, std::optional<uint32_t> mode,
+             const std::string& subject, const std::string& hostPath);
+  // Opens the lock file `hostPath` (subject: its DOS path), making it when missing: mode 0600,
+  // or 0660 where its directory is group-writable. A link or anything but a regular file at
+  // its name fails with a report of its own.
+  std::unique_ptr<OpenFile> OpenLockFile(const std::string& subject, const std::string& hostPath);
+  // Waits (lockWait_ at most) for the span of the file `hostPath` in its directory's lock
+  // file, held while the result lives; null on a file system without locks.
+  std::unique_ptr<OpenFile> LockForChange(const std::string& subject, const std::string& hostPath);
   [[noreturn]] void ThrowLockFailure(int err, const std::string& subject,
                                      const std::string& hostPath) const;
   // Takes back a failed append of `written` bytes that ended at `end` (see AppendFile).
   void TakeBack(OpenFile& file, const std::string& hostPath, size_t written, int64_t end,
                 bool created);
-  LockAttempt TryLock(std::string_view path, unsigned flags,
-                      int (*lock)(OpenFile&, int64_t, int64_t), int64_t offset, int64_t length);
 
   // Fails unless the open file is a regular file (or, with `deviceToo`, a character device).
   static void CheckRegularFile(OpenFile& file, const std::string& subject,
@@ -193,13 +234,14 @@ class FileSystem {
   // Writes all of `bytes`, going on after a short write; `written` says how many went.
   static int WriteAll(OpenFile& file, std::string_view bytes, size_t& written);
 
-  static constexpr int kNameChanged = -1;
-  static constexpr int kNoUnnamedFiles = -2;
   double lockWait_ = kLockWaitSeconds;
+  std::function<void()> interrupted_;
 };
 
 // The directory part of a host path ("." for a bare name).
 std::string DirectoryOf(const std::string& hostPath);
+// The last component of a host path.
+std::string BaseName(const std::string& hostPath);
 
 // Whether an errno value from a lock call means that the file system has no such locks.
 bool LockUnsupported(int err);

@@ -62,14 +62,13 @@ class OpenFile {
   // An exclusive lock of this open file description on bytes [offset, offset + length)
   // (length 0: to the end of the file and beyond), as fcntl's open-file-description locks
   // give it: closing another descriptor of the same file never drops it. With `waitSeconds`
-  // above 0 it waits that long at most and then fails with ETIMEDOUT; otherwise a lock that
-  // another holds fails at once with EAGAIN.
+  // above 0 it waits that long at most and then fails with ETIMEDOUT (ECANCELED when the
+  // caller hung up meanwhile); otherwise a lock that another holds fails at once with EAGAIN.
   virtual int LockRange(int64_t offset, int64_t length, double waitSeconds) = 0;
   // Gives back this open file description's lock on bytes [offset, offset + length).
   virtual int UnlockRange(int64_t offset, int64_t length) = 0;
-  // An exclusive lock on the whole file without waiting (flock), which a descriptor opened
-  // for reading alone can take; EAGAIN when another holds it.
-  virtual int LockWhole() = 0;
+  // Where the open file really lies: its path free of links, as the system names it.
+  virtual int RealPath(std::string& path) = 0;
   // Gives a file created without a name (FileSystem::CreateUnnamed) the name `hostPath`,
   // which it then keeps when closed; EEXIST when anything stands at that name already.
   virtual int Link(const std::string& hostPath) = 0;

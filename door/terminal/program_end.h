@@ -12,6 +12,7 @@ enum class ExitRow {
   kCarrierLost,         // status 4
   kTimeLimit,           // status 5
   kRunTimeError,        // the error trap: status 6
+  kInUse,               // another door holds the node or the player: status 7
 };
 
 struct ProgramEnd {
@@ -35,6 +36,8 @@ constexpr int ExitStatus(ExitRow row) {
       return 5;
     case ExitRow::kRunTimeError:
       return 6;
+    case ExitRow::kInUse:
+      return 7;
   }
   return 6;
 }

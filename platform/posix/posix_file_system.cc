@@ -4,14 +4,18 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+
+#include "platform/posix/hang_up_signal.h"
 
 namespace cw {
 
@@ -50,41 +54,72 @@ int ErrnoOr0(long result) {
   return result < 0 ? errno : 0;
 }
 
-double MonotonicSeconds() {
+// The monotonic clock as the kernel keeps it, asked without the C library, so that a tool
+// that fakes the process's clocks (libfaketime freezing or speeding up time for a test)
+// cannot stretch a real-time bound; and as the process sees it, which such a tool may speed
+// up.
+double RealSeconds() {
+  timespec now{};
+  ::syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+double SeenSeconds() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// Arms the real-time interval timer (the kernel's, not a faked one) to fire once after
+// `seconds`.
+void ArmTimer(double seconds) {
+  itimerval timer{};
+  const auto micros = static_cast<long long>(seconds * 1e6) + 1;
+  timer.it_value.tv_sec = static_cast<time_t>(micros / 1000000);
+  timer.it_value.tv_usec = static_cast<suseconds_t>(micros % 1000000);
+  ::syscall(SYS_setitimer, ITIMER_REAL, &timer, nullptr);
+}
+
 void OnAlarm(int) {}
 
-// Waits for a lock with F_OFD_SETLKW, interrupted by an interval timer after `seconds`: the
-// process sleeps in the kernel until the lock is free or the time is up, polling nothing.
-// Once the time is up the timer repeats, so that an alarm that came just before the wait
-// began cannot leave it without an end.
+// Waits for a lock with F_OFD_SETLKW: the process sleeps in the kernel until the lock is
+// free, a signal comes or the timer ends the wait, polling nothing. The wait lasts `seconds`
+// of real time at most, or of the process's own clock when a test tool runs that faster (the
+// earlier of the two); the timer is set again after every signal, so that none that came
+// just before the wait began can leave it without an end. A hang-up ends it at once with
+// ECANCELED.
 int WaitForLock(int fd, struct flock& lock, double seconds) {
   struct sigaction alarm {};
   alarm.sa_handler = OnAlarm;  // no SA_RESTART: the signal ends the wait with EINTR
   sigemptyset(&alarm.sa_mask);
   struct sigaction previous {};
   if (::sigaction(SIGALRM, &alarm, &previous) != 0) return errno;
-  const double deadline = MonotonicSeconds() + seconds;
-  itimerval timer{};
-  const auto micros = static_cast<long long>(seconds * 1e6) + 1;
-  timer.it_value.tv_sec = static_cast<time_t>(micros / 1000000);
-  timer.it_value.tv_usec = static_cast<suseconds_t>(micros % 1000000);
-  timer.it_interval.tv_usec = 100000;
-  int result = ::setitimer(ITIMER_REAL, &timer, nullptr) == 0 ? EINTR : errno;
+  const double realStart = RealSeconds();
+  const double seenStart = SeenSeconds();
+  int result = EINTR;
   while (result == EINTR) {
-    // Another signal (a resized console) also ends the wait early: it then goes on.
-    if (MonotonicSeconds() >= deadline) {
+    if (gHangUpSignal != 0) {
+      result = ECANCELED;
+      break;
+    }
+    const double realElapsed = RealSeconds() - realStart;
+    const double seenElapsed = SeenSeconds() - seenStart;
+    if (realElapsed >= seconds || seenElapsed >= seconds) {
       result = ETIMEDOUT;
       break;
     }
+    // The next look: when the real bound is due, or sooner when the process's clock runs
+    // faster than the real one (its bound then comes first).
+    double next = seconds - realElapsed;
+    if (realElapsed > 0.01 && seenElapsed > realElapsed) {
+      next = std::min(next, (seconds - seenElapsed) * realElapsed / seenElapsed);
+    } else if (realElapsed <= 0.01) {
+      next = std::min(next, 0.05);  // soon enough to see how fast the process's clock runs
+    }
+    ArmTimer(std::max(next, 0.001));
     result = ::fcntl(fd, F_OFD_SETLKW, &lock) == 0 ? 0 : errno;
   }
   const itimerval off{};
-  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::syscall(SYS_setitimer, ITIMER_REAL, &off, nullptr);
   ::sigaction(SIGALRM, &previous, nullptr);
   return result;
 }
@@ -157,9 +192,15 @@ class PosixOpenFile : public OpenFile {
     lock.l_len = length;
     return ErrnoOr0(::fcntl(fd_, F_OFD_SETLK, &lock));
   }
-  int LockWhole() override {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return 0;
-    return errno == EWOULDBLOCK ? EAGAIN : errno;
+  int RealPath(std::string& path) override {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(self.c_str(), target.data(), target.size());
+    if (n < 0) return errno;
+    if (static_cast<size_t>(n) >= target.size()) return ENAMETOOLONG;
+    target.resize(static_cast<size_t>(n));
+    path = std::move(target);
+    return 0;
   }
   int Link(const std::string& hostPath) override {
     // Through the descriptor's entry in /proc, which linkat() follows to the file itself;
@@ -260,7 +301,7 @@ int PosixFileSystem::Open(const std::string& hostPath, unsigned flags, uint32_t 
 int PosixFileSystem::CreateUnnamed(const std::string& hostDir, uint32_t createMode,
                                    std::unique_ptr<OpenFile>& file) {
   const int fd = Retried([&] {
-    return ::open(hostDir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, createMode);
+    return ::open(hostDir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC | O_NOCTTY, createMode);
   });
   if (fd < 0) return errno;
   file = std::make_unique<PosixOpenFile>(fd);
@@ -300,6 +341,28 @@ int PosixFileSystem::SyncDirectory(const std::string& hostDir) {
 
 bool PosixFileSystem::RunsAsRoot() {
   return ::geteuid() == 0;
+}
+
+bool PosixFileSystem::InsideBoard(const std::string& realPath) {
+  auto within = [&](const char* dir) {
+    char* real = ::realpath(dir, nullptr);
+    if (real == nullptr) return false;
+    const std::string base(real);
+    std::free(real);
+    if (base == "/") return true;
+    return realPath == base ||
+           (realPath.size() > base.size() && realPath.compare(0, base.size(), base) == 0 &&
+            realPath[base.size()] == '/');
+  };
+  bool anyDrive = false;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    const char* value = std::getenv(DriveVariable(drive).c_str());
+    if (value == nullptr || *value == '\0') continue;
+    anyDrive = true;
+    if (within(value)) return true;
+  }
+  // Without a drive variable every drive stands for /.
+  return !anyDrive || within(".");
 }
 
 }  // namespace cw

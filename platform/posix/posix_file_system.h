@@ -25,6 +25,7 @@ class PosixFileSystem : public FileSystem {
   int CreateUnnamed(const std::string& hostDir, uint32_t createMode,
                     std::unique_ptr<OpenFile>& file) override;
   bool RunsAsRoot() override;
+  bool InsideBoard(const std::string& realPath) override;
 
  private:
   PathLookup lookup_;

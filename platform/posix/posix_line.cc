@@ -20,8 +20,6 @@
 
 namespace cw {
 
-volatile sig_atomic_t PosixLine::hangUpSignal_ = 0;
-
 namespace {
 
 struct SpeedEntry {

@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/device_lock.h"
+#include "platform/posix/hang_up_signal.h"
 #include "platform/posix/line_name.h"
 #include "platform/telnet.h"
 
@@ -33,7 +34,7 @@ class PosixLine {
   // Ends input and output; the descriptor stays open for the modem registers.
   void Close();
   bool isOpen() const { return ioOpen_; }
-  bool hungUp() const { return hungUp_ || hangUpSignal_ != 0; }
+  bool hungUp() const { return hungUp_ || gHangUpSignal != 0; }
 
   // Whether a byte from the caller waits. What was written for the caller goes out first:
   // the caller answers what they were shown.
@@ -83,7 +84,7 @@ class PosixLine {
 
   // SIGHUP: the caller's end hung up. Safe to call from a signal handler; seen as carrier
   // loss by every later look at the line.
-  static void NoteHangUpSignal() { hangUpSignal_ = 1; }
+  static void NoteHangUpSignal() { gHangUpSignal = 1; }
 
  private:
   // How bytes get out without ever blocking past the deadline.
@@ -109,8 +110,6 @@ class PosixLine {
   static constexpr size_t kOutputBatch = 4096;
   // How long one look at the line for a hang-up serves at most.
   static constexpr int64_t kLookAgainMillis = 20;
-
-  static volatile sig_atomic_t hangUpSignal_;
 
   int readFd_ = -1;
   int writeFd_ = -1;

@@ -169,13 +169,20 @@ void MemoryFileSystem::SetReadOnly(const std::string& hostPath, bool readOnly) {
 }
 
 void MemoryFileSystem::SetMode(const std::string& hostPath, uint32_t mode) {
-  if (const auto it = files_.find(Normalize(hostPath)); it != files_.end()) it->second->mode = mode;
+  const std::string path = Normalize(hostPath);
+  if (const auto it = files_.find(path); it != files_.end()) it->second->mode = mode;
+  if (dirs_.count(path)) dirNodes_[path].mode = mode;
 }
 
 void MemoryFileSystem::SetOwner(const std::string& hostPath, uint32_t uid, uint32_t gid) {
-  if (const auto it = files_.find(Normalize(hostPath)); it != files_.end()) {
+  const std::string path = Normalize(hostPath);
+  if (const auto it = files_.find(path); it != files_.end()) {
     it->second->uid = uid;
     it->second->gid = gid;
+  }
+  if (dirs_.count(path)) {
+    dirNodes_[path].uid = uid;
+    dirNodes_[path].gid = gid;
   }
 }
 
@@ -257,7 +264,7 @@ size_t MemoryFileSystem::Room() const {
 
 bool MemoryFileSystem::TakeLock(const Lock& lock) {
   for (const Lock& held : locks_) {
-    if (held.owner != lock.owner && held.inode == lock.inode && held.whole == lock.whole &&
+    if (held.owner != lock.owner && held.inode == lock.inode &&
         Overlap(held.offset, held.length, lock.offset, lock.length)) {
       return false;
     }
@@ -269,8 +276,8 @@ bool MemoryFileSystem::TakeLock(const Lock& lock) {
 void MemoryFileSystem::DropLock(const void* owner, int64_t offset, int64_t length) {
   locks_.erase(std::remove_if(locks_.begin(), locks_.end(),
                               [&](const Lock& lock) {
-                                return lock.owner == owner && !lock.whole &&
-                                       lock.offset == offset && lock.length == length;
+                                return lock.owner == owner && lock.offset == offset &&
+                                       lock.length == length;
                               }),
                locks_.end());
 }
@@ -334,7 +341,7 @@ int MemoryFileSystem::CreateUnnamed(const std::string& hostDir, uint32_t createM
                  unnamed_.end());
   unnamed_.push_back(node);
   log_.push_back("create unnamed " + path);
-  file = std::make_unique<MemoryOpenFile>(*this, path, std::move(node), kOpenWrite);
+  file = std::make_unique<MemoryOpenFile>(*this, path, std::move(node), kOpenRead | kOpenWrite);
   return 0;
 }
 
@@ -343,6 +350,11 @@ int MemoryFileSystem::PathStatus(const std::string& hostPath, FileStatus& status
   if (dirs_.count(path)) {
     status = FileStatus{};
     status.type = NodeType::kDirectory;
+    const auto it = dirNodes_.find(path);
+    const DirectoryNode dir = it == dirNodes_.end() ? DirectoryNode{} : it->second;
+    status.mode = dir.mode;
+    status.uid = dir.uid;
+    status.gid = dir.gid;
     return 0;
   }
   const auto it = files_.find(path);

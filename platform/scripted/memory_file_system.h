@@ -55,6 +55,7 @@ class MemoryFileSystem : public FileSystem {
   void AppendToFile(const std::string& hostPath, std::string_view bytes);
   void RemoveHostFile(const std::string& hostPath);
   void SetReadOnly(const std::string& hostPath, bool readOnly = true);  // a file or directory
+  // A file's or a directory's permissions and owner.
   void SetMode(const std::string& hostPath, uint32_t mode);
   void SetOwner(const std::string& hostPath, uint32_t uid, uint32_t gid);
   // Whether the program runs as root (it then hands replaced files their owner back).
@@ -105,6 +106,7 @@ class MemoryFileSystem : public FileSystem {
   int CreateUnnamed(const std::string& hostDir, uint32_t createMode,
                     std::unique_ptr<OpenFile>& file) override;
   bool RunsAsRoot() override { return root_; }
+  bool InsideBoard(const std::string&) override { return true; }  // no links here
 
  private:
   friend class MemoryOpenFile;
@@ -129,9 +131,14 @@ class MemoryFileSystem : public FileSystem {
   struct Lock {
     const void* owner;
     uint64_t inode;
-    bool whole;  // flock's kind, apart from the byte ranges
     int64_t offset;
     int64_t length;  // 0: to the end and beyond
+  };
+  // A directory's owner and permissions.
+  struct DirectoryNode {
+    uint32_t mode = 0755;
+    uint32_t uid = 0;
+    uint32_t gid = 0;
   };
 
   std::string Normalize(const std::string& hostPath) const;
@@ -153,6 +160,7 @@ class MemoryFileSystem : public FileSystem {
   // Files without a name, while they are open: they take room on the disk too.
   std::vector<std::weak_ptr<Node>> unnamed_;
   std::set<std::string> dirs_;
+  std::map<std::string, DirectoryNode> dirNodes_;  // those given an owner or permissions
   std::set<std::string> readOnly_;
   std::map<char, std::string> drives_;
   std::string cwd_ = "/";

@@ -21,16 +21,16 @@ std::string Octal(uint32_t mode) {
 MemoryOpenFile::MemoryOpenFile(MemoryFileSystem& fs, std::string path,
                                std::shared_ptr<MemoryFileSystem::Node> node, unsigned flags)
     : fs_(fs), path_(std::move(path)), node_(std::move(node)), flags_(flags) {
+  // The lock file and files made without a name are opened to read and write too, for
+  // reasons of their own: what counts as random access is a named file of the host's.
+  random_ = (flags_ & kOpenRead) && (flags_ & kOpenWrite) && BaseName(path_) != kLockFileName &&
+            path_.find("/#") == std::string::npos;
   ++fs_.openFiles_;
-  if (random()) ++fs_.randomOpens_;
+  if (random_) ++fs_.randomOpens_;
 }
 
 MemoryOpenFile::~MemoryOpenFile() {
   Release();
-}
-
-bool MemoryOpenFile::random() const {
-  return (flags_ & kOpenRead) && (flags_ & kOpenWrite);
 }
 
 int MemoryOpenFile::Read(char* buffer, size_t size, size_t& done) {
@@ -115,7 +115,7 @@ int MemoryOpenFile::ChangeOwner(uint32_t uid, uint32_t gid) {
 int MemoryOpenFile::LockRange(int64_t offset, int64_t length, double waitSeconds) {
   if (const int err = fs_.Step(Op::kLock, path_); err != 0) return err;
   if (!(flags_ & kOpenWrite)) return EBADF;  // a write lock needs a file open for writing
-  if (!fs_.TakeLock({this, node_->inode, false, offset, length})) {
+  if (!fs_.TakeLock({this, node_->inode, offset, length})) {
     return waitSeconds > 0 ? ETIMEDOUT : EAGAIN;  // nothing else runs while this one waits
   }
   fs_.log_.push_back("lock " + path_);
@@ -128,10 +128,8 @@ int MemoryOpenFile::UnlockRange(int64_t offset, int64_t length) {
   return 0;
 }
 
-int MemoryOpenFile::LockWhole() {
-  if (const int err = fs_.Step(Op::kLock, path_); err != 0) return err;
-  if (!fs_.TakeLock({this, node_->inode, true, 0, 0})) return EAGAIN;
-  fs_.log_.push_back("lock " + path_);
+int MemoryOpenFile::RealPath(std::string& path) {
+  path = path_;  // this tree holds no links
   return 0;
 }
 
@@ -180,7 +178,7 @@ void MemoryOpenFile::Release() {
   closed_ = true;
   fs_.DropLocks(this);
   --fs_.openFiles_;
-  if (random()) ++fs_.randomCloses_;
+  if (random_) ++fs_.randomCloses_;
 }
 
 }  // namespace cw

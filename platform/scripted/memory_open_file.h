@@ -30,13 +30,11 @@ class MemoryOpenFile : public OpenFile {
   int ChangeOwner(uint32_t uid, uint32_t gid) override;
   int LockRange(int64_t offset, int64_t length, double waitSeconds) override;
   int UnlockRange(int64_t offset, int64_t length) override;
-  int LockWhole() override;
+  int RealPath(std::string& path) override;
   int Link(const std::string& hostPath) override;
   int Close() override;
 
  private:
-  // Opened for reading and writing: what the tree counts as random access.
-  bool random() const;
   // Writes what fits on the disk: a full disk takes part of a write, then nothing more.
   int Put(int64_t offset, std::string_view bytes, size_t& done);
   void Release();
@@ -47,6 +45,7 @@ class MemoryOpenFile : public OpenFile {
   unsigned flags_;
   int64_t position_ = 0;
   bool closed_ = false;
+  bool random_ = false;  // what the tree counts as random access
 };
 
 }  // namespace cw

@@ -28,6 +28,11 @@ namespace fs = std::filesystem;
 
 constexpr int kKilled = 128 + 9;
 constexpr std::string_view kErrorLog = "DOOR.ERR";
+constexpr std::string_view kLockFile = "CWRIGHT.LCK";
+
+bool IsLockFile(const std::string& name) {
+  return name == kLockFile || name.ends_with("/" + std::string(kLockFile));
+}
 constexpr char kUnnamed[] = "(no name)";
 
 // One entry of a tree: a file's content and mode, where a link points, or a directory.
@@ -364,6 +369,12 @@ class Sweep {
       if (entry.kind == 'd' || hostFiles.count(name)) continue;
       if (name == kErrorLog && !killed) {
         CheckErrorLog(label, entry.content);
+      } else if (IsLockFile(name)) {
+        // Made beside the error log by its append (the lock file of the programs' own, which
+        // the host never reads): harmless when whole and the programs' own.
+        if (!entry.content.empty() || (entry.mode != 0600 && entry.mode != 0660)) {
+          Problem(label + ": it left the lock file " + name + " as " + Describe(&entry));
+        }
       } else {
         leftovers.push_back(name);
       }

@@ -1,5 +1,5 @@
 // Two doors for one node, or for one player on two nodes, started together: one plays and
-// saves, the other stops at start-up (status 2, a report naming the node or the player,
+// saves, the other stops at start-up (status 7, a report naming the node or the player,
 // nothing sent to its caller, nothing written).
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ TEST_P(TwoDoors, TheSecondIsRefusedAtStartUpAndTheFirstSaves) {
   DriveCallers({callers[0], callers[1]}, 30);
   const int status0 = callers[0]->run().Wait(30);
   const int status1 = callers[1]->run().Wait(30);
-  if (status0 != 2 && status1 != 2) {
+  if (status0 != 7 && status1 != 7) {
     const std::string record = ReadHostFile(dir / "LORD/PLAYER.DAT").substr(0, kPlayerRecordLength);
     const int16_t saved = DecodePlayerRecord(record).strength;
     FAIL() << "neither door was refused at start-up (statuses " << status0 << " and " << status1
@@ -72,10 +72,10 @@ TEST_P(TwoDoors, TheSecondIsRefusedAtStartUpAndTheFirstSaves) {
            << ShownStrength(callers[0]->Received()).value_or(-1) << " and "
            << ShownStrength(callers[1]->Received()).value_or(-1);
   }
-  const bool firstRefused = status0 == 2 && (c.together || status1 != 2);
+  const bool firstRefused = status0 == 7 && (c.together || status1 != 7);
   ScriptedCaller& refused = firstRefused ? *callers[0] : *callers[1];
   ScriptedCaller& played = firstRefused ? *callers[1] : *callers[0];
-  EXPECT_EQ(firstRefused ? status0 : status1, 2);
+  EXPECT_EQ(firstRefused ? status0 : status1, 7);
   EXPECT_TRUE(refused.Received().empty())
       << "the refused door sent its caller " << refused.Received().size() << " bytes";
   const std::string& report = refused.run().errorOutput();

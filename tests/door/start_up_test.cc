@@ -145,22 +145,20 @@ TEST_F(StartUpTest, LocalReadsIgm1InTheCurrentDirectoryAndOpensNoPort) {
 }
 
 TEST_F(StartUpTest, ABusyNodeOrPlayerStopsTheDoorBeforeAnythingIsSentOrWritten) {
-  // Another door holds the node's configuration, the player's record (record 2: the drop
-  // file's index 1), or only the neighbouring record, which does not stop this one.
+  // Another door holds the node, the player's record (record 2: the drop file's index 1),
+  // or only another node or the neighbouring record, which does not stop this one.
   const struct {
     const char* what;
-    std::function<LockAttempt(MemoryFileSystem&)> other;
+    LockSpan other;
     int status;
     const char* report;
   } cases[] = {
-      {"node", [](MemoryFileSystem& m) { return m.LockFile("C:\\LORD\\IGM\\IGM1.DAT"); }, 2,
-       "cwright1: node 1 is busy: another door holds \"C:\\LORD\\IGM\\IGM1.DAT\""},
-      {"player",
-       [](MemoryFileSystem& m) { return m.LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236); }, 2,
-       "cwright1: the player of record 2 (Sir Bob) in \"C:\\LORD\\PLAYER.DAT\" is busy: a door on "
-       "another node holds it"},
-      {"neighbour",
-       [](MemoryFileSystem& m) { return m.LockRecords("C:\\LORD\\PLAYER.DAT", 0, 236); }, 0, ""},
+      {"node", NodeSpan(1), 7, "cwright1: node 1 is in use: another door runs on it"},
+      {"player", RecordSpan(2), 7,
+       "cwright1: the player of record 2 (Sir Bob) in \"C:\\LORD\\PLAYER.DAT\" is in use: a door "
+       "on another node holds it"},
+      {"another node", NodeSpan(2), 0, ""},
+      {"neighbour", RecordSpan(1), 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,13 +169,14 @@ TEST_F(StartUpTest, ABusyNodeOrPlayerStopsTheDoorBeforeAnythingIsSentOrWritten) 
     for (const char* name : {"/c/LORD/IGM/IGM1.DAT", "/c/LORD/INFO.1", "/c/LORD/PLAYER.DAT"}) {
       p.memory().PutFile(name, fs().GetFile(name).value());
     }
-    const LockAttempt other = c.other(p.memory());
+    p.memory().PutFile("/c/LORD/CWRIGHT.LCK", "");
+    const LockAttempt other = p.memory().HoldLock("C:\\LORD\\", c.other);
     ASSERT_EQ(other.state, LockState::kHeld);
     p.QueueLineBytes("R\r");
     const DoorOutcome outcome = RunDoor(p, "/CPC:\\LORD\\IGM /N1");
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.report, c.report);
-    if (c.status == 2) {
+    if (c.status == 7) {
       EXPECT_EQ(p.sent(), "");
       EXPECT_TRUE(p.portLog().empty());
       for (const std::string& entry : p.memory().log()) {
@@ -190,22 +189,19 @@ TEST_F(StartUpTest, ABusyNodeOrPlayerStopsTheDoorBeforeAnythingIsSentOrWritten) 
 }
 
 TEST_F(StartUpTest, TheLocksAreHeldFromBeforeTheRecordIsReadToTheEnd) {
-  // The player file's first open is the lock's own, the second the record's read: another
-  // door tries both locks then.
+  // Another door tries both locks when the record is read.
   std::optional<LockState> node, player;
   fs().OnNext(MemoryFileSystem::Op::kOpenReadWrite, "/c/LORD/PLAYER.DAT", [&] {
-    fs().OnNext(MemoryFileSystem::Op::kOpenReadWrite, "/c/LORD/PLAYER.DAT", [&] {
-      node = fs().LockFile("C:\\LORD\\IGM\\IGM1.DAT").state;
-      player = fs().LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236).state;
-    });
+    node = fs().HoldLock("C:\\LORD\\", NodeSpan(1)).state;
+    player = fs().HoldLock("C:\\LORD\\", RecordSpan(2)).state;
   });
   platform.QueueLineBytes("R\r");
   EXPECT_EQ(RunDoor(platform, "/CPC:\\LORD\\IGM /N1").status, 0);
   EXPECT_EQ(node, LockState::kBusy);
   EXPECT_EQ(player, LockState::kBusy);
   // The end of the run releases them.
-  EXPECT_EQ(fs().LockFile("C:\\LORD\\IGM\\IGM1.DAT").state, LockState::kHeld);
-  EXPECT_EQ(fs().LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236).state, LockState::kHeld);
+  EXPECT_EQ(fs().HoldLock("C:\\LORD\\", NodeSpan(1)).state, LockState::kHeld);
+  EXPECT_EQ(fs().HoldLock("C:\\LORD\\", RecordSpan(2)).state, LockState::kHeld);
 }
 
 TEST_F(StartUpTest, WithoutLocksOnTheFileSystemTheVisitRunsAsBefore) {

@@ -18,6 +18,7 @@ RunOptions DoorRunOptions(const HostNode& node, const DoorOptions& options) {
   run.cwd = node.root();
   run.faketime = options.clock;
   run.errors = options.errors;
+  run.user = options.user;
   switch (options.line) {
     case CallerLine::kCom1:
       break;
@@ -160,6 +161,19 @@ int DoorVisit::End(double seconds) {
     if (auto more = visit.Answer("<More>", ""); !more) return more << " (" << what << ")";
   }
   return visit.Await("]: ");
+}
+
+::testing::AssertionResult PlayDecliningVisit(DoorVisit& visit) {
+  if (auto walked = WalkToCottage(visit); !walked) return walked;
+  if (auto cast = CastStrengthSpell(visit); !cast) return cast;
+  visit.Type("N\r");
+  if (auto asked = visit.Answer("[N]o ", "N"); !asked) return asked;
+  if (auto more = visit.Answer("<More>", ""); !more) return more;
+  if (const int status = visit.End(); status != 0) {
+    return ::testing::AssertionFailure()
+           << "the visit ended with status " << status << ": " << visit.run().errorOutput();
+  }
+  return ::testing::AssertionSuccess();
 }
 
 std::optional<long> NumberAfter(std::string_view text, std::string_view marker) {

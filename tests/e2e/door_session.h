@@ -65,6 +65,8 @@ struct DoorOptions {
   // The door's arguments; empty for /CPC:\LORD\IGM /N<node>.
   std::vector<std::string> args = {};
   ErrorsTo errors = ErrorsTo::kCapture;
+  // Run as this user (the test runs as root); as the test's own user when unset.
+  std::optional<unsigned> user = std::nullopt;
 };
 
 // One run of `cwright1 /CPC:\LORD\IGM /N<node>` (or other arguments) in the node's
@@ -100,6 +102,10 @@ class DoorVisit {
 // S at the cottage menu and Y to the offer, then through the potion's and the gain's
 // <More>; the visit then waits at the cottage menu's prompt.
 ::testing::AssertionResult CastStrengthSpell(DoorVisit& visit);
+
+// A visit that saves: WalkToCottage, CastStrengthSpell, N at the cottage menu, the
+// encounter declined; the door then ends with status 0.
+::testing::AssertionResult PlayDecliningVisit(DoorVisit& visit);
 
 // The first decimal number (with its sign) right after the first `marker` in `text`.
 std::optional<long> NumberAfter(std::string_view text, std::string_view marker);

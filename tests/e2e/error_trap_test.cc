@@ -54,6 +54,7 @@ TEST(E2eErrorTrap, FailedNewsAppendIsReportedLoggedAndEndsTheDoor) {
                         Lines({"Failure , notify Sysop or Programmer", ""}) + kWhite +
                         Lines({"Returning to BBS "})));
     expected["DOOR.ERR"] = std::string(c.earlierLog) + c.logLine;
+    expected["CWRIGHT.LCK"] = "";  // the error log's lock file, beside it
     EXPECT_EQ(node.Files(), expected);
     EXPECT_NE(visit.run().errorOutput().find("LOGNOW.TXT"), std::string::npos)
         << visit.run().errorOutput();

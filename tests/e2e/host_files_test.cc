@@ -10,16 +10,6 @@
 namespace cw::test {
 namespace {
 
-// A visit that casts the strength spell and declines the encounter: it saves.
-void SavingVisit(DoorVisit& visit) {
-  ASSERT_TRUE(WalkToCottage(visit));
-  ASSERT_TRUE(CastStrengthSpell(visit));
-  visit.Type("N\r");
-  ASSERT_TRUE(visit.Answer("[N]o ", "N"));
-  ASSERT_TRUE(visit.Answer("<More>", ""));
-  EXPECT_EQ(visit.End(), 0);
-}
-
 TEST(E2eHostFiles, ALinkPlantedAtTheDropFilesTemporaryNameIsRemovedNotFollowed) {
   HostNode node({"--player", "name=Bob,level=1,charm=10,strength=10,gold=500"});
   const std::string outside = node.root() + "/outside.txt";
@@ -30,7 +20,7 @@ TEST(E2eHostFiles, ALinkPlantedAtTheDropFilesTemporaryNameIsRemovedNotFollowed) 
   const int16_t strengthBefore = node.Player().strength;
 
   DoorVisit visit(node);
-  SavingVisit(visit);
+  ASSERT_TRUE(PlayDecliningVisit(visit));
 
   EXPECT_EQ(ReadHostFile(outside), "someone else's file\n");
   struct stat st {};
@@ -47,7 +37,7 @@ TEST(E2eHostFiles, ALinkPlantedAtTheDropFilesTemporaryNameIsRemovedNotFollowed) 
   EXPECT_GT(node.Player().strength, strengthBefore);
 }
 
-TEST(E2eHostFiles, ASecondDoorOnABusyNodeOrForABusyPlayerStopsAtStartUp) {
+TEST(E2eHostFiles, ASecondDoorOnANodeOrForAPlayerInUseStopsAtStartUp) {
   // Node 2's caller is the same player as node 1's (record index 0); node 3's another one.
   HostNode node({"--player", "name=Bob,level=1", "--player", "name=Ann,level=1"});
   node.Create({"--node", "2", "--no-players"});
@@ -56,21 +46,26 @@ TEST(E2eHostFiles, ASecondDoorOnABusyNodeOrForABusyPlayerStopsAtStartUp) {
 
   DoorVisit first(node);
   ASSERT_TRUE(first.Await("  > "));  // at the main menu, holding node 1 and Bob
+  // The sysop saves node 1's configuration meanwhile, as cwsetup does: a new file is renamed
+  // over the old one. The node stays the running door's.
+  const std::string config = node.root() + "/LORD/IGM/IGM1.DAT";
+  WriteHostFile(config + ".$$$", ReadHostFile(config));
+  ASSERT_EQ(::rename((config + ".$$$").c_str(), config.c_str()), 0);
   const struct {
     int node;
     const char* report;
   } refused[] = {
-      {1, "cwright1: node 1 is busy: another door holds \"C:\\LORD\\IGM\\IGM1.DAT\""},
+      {1, "cwright1: node 1 is in use: another door runs on it"},
       {2,
-       "cwright1: the player of record 1 (Bob) in \"C:\\LORD\\PLAYER.DAT\" is busy: a door on "
-       "another node holds it"},
+       "cwright1: the player of record 1 (Bob) in \"C:\\LORD\\PLAYER.DAT\" is in use: a door "
+       "on another node holds it"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.node);
     DoorOptions options;
     options.node = c.node;
     DoorVisit second(node, options);
-    EXPECT_EQ(second.End(), 2);
+    EXPECT_EQ(second.End(), 7);
     EXPECT_EQ(second.run().errorOutput(), std::string(c.report) + "\n");
     EXPECT_EQ(second.Received(), "");  // nothing reached that caller
   }

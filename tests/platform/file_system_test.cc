@@ -27,28 +27,40 @@ constexpr char kNewsDos[] = "C:\\LORD\\LOGNOW.TXT";
 constexpr char kMenu[] = "/c/LORD/3RDMENU.TXT";
 constexpr char kMenuDos[] = "C:\\LORD\\3RDMENU.TXT";
 constexpr char kMenuTemporary[] = "/c/LORD/3RDMENU.TXT.$$$";
+constexpr char kLock[] = "/c/LORD/CWRIGHT.LCK";
 constexpr char kEntry[] = "node 1's entry\r\n";
 constexpr char kOther[] = "node 2's entry\r\n";
 
+// A host directory where doors have run: its lock file is there.
+void MakeBoard(MemoryFileSystem& files) {
+  files.SetDrive('C', "/c");
+  files.MakeDirectory("/c/LORD");
+  files.PutFile(kLock, "");
+  files.SetMode(kLock, 0600);
+}
+
+// Another Charmwright program in the middle of changing the file `name` of C:\LORD\.
+LockAttempt ChangedByAnother(FileSystem& files, std::string_view name) {
+  return files.HoldLock("C:\\LORD\\", FileSpan(name));
+}
+
 class FileSystemTest : public ::testing::Test {
  protected:
-  FileSystemTest() {
-    fs.SetDrive('C', "/c");
-    fs.MakeDirectory("/c/LORD");
-  }
+  FileSystemTest() { MakeBoard(fs); }
   MemoryFileSystem fs;
 };
 
-TEST_F(FileSystemTest, AnAppendIsOneWriteUnderTheFilesLock) {
+TEST_F(FileSystemTest, AnAppendIsOneWriteUnderTheFilesSpanOfTheLockFile) {
   // The lock is given back once the entry is whole in the file, before its flush, so that
-  // another node's append need not wait for this one's disk write.
+  // another node's append need not wait for this one's disk write. The file itself is never
+  // locked: anyone who may read it could hold such a lock.
   fs.PutFile(kNews, "old\r\n");
   fs.AppendFile(kNewsDos, kEntry);
   EXPECT_EQ(fs.GetFile(kNews), std::string("old\r\n") + kEntry);
   EXPECT_EQ(fs.log(),
-            (std::vector<std::string>{"append /c/LORD/LOGNOW.TXT", "lock /c/LORD/LOGNOW.TXT",
-                                      "write /c/LORD/LOGNOW.TXT", "unlock /c/LORD/LOGNOW.TXT",
-                                      "sync /c/LORD/LOGNOW.TXT"}));
+            (std::vector<std::string>{"open /c/LORD/CWRIGHT.LCK", "lock /c/LORD/CWRIGHT.LCK",
+                                      "append /c/LORD/LOGNOW.TXT", "write /c/LORD/LOGNOW.TXT",
+                                      "unlock /c/LORD/CWRIGHT.LCK", "sync /c/LORD/LOGNOW.TXT"}));
   EXPECT_EQ(fs.openFileCount(), 0);
 }
 
@@ -59,10 +71,12 @@ TEST_F(FileSystemTest, AFirstAppendNamesAFileThatAlreadyHoldsTheEntryOnTheDisk) 
   fs.AppendFile(kNewsDos, kEntry);
   EXPECT_EQ(fs.GetFile(kNews), kEntry);
   EXPECT_EQ(fs.Mode(kNews), 0644u);
-  EXPECT_EQ(fs.log(), (std::vector<std::string>{"create unnamed /c/LORD/#1", "lock /c/LORD/#1",
-                                                "record write /c/LORD/#1 at 0", "sync /c/LORD/#1",
-                                                "link /c/LORD/#1 -> /c/LORD/LOGNOW.TXT",
-                                                "sync directory /c/LORD"}));
+  const std::vector<std::string>& log = fs.log();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+            (std::vector<std::string>{"record write /c/LORD/#2 at 0", "sync /c/LORD/#2",
+                                      "link /c/LORD/#2 -> /c/LORD/LOGNOW.TXT",
+                                      "sync directory /c/LORD"}));
   EXPECT_EQ(fs.openFileCount(), 0);
 }
 
@@ -81,17 +95,16 @@ TEST_F(FileSystemTest, WithoutUnnamedFilesAFirstAppendCreatesTheFileExclusively)
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.err));
     MemoryFileSystem files;
-    files.SetDrive('C', "/c");
-    files.MakeDirectory("/c/LORD");
+    MakeBoard(files);
     files.FailNext(c.op, c.path, c.err);
     files.AppendFile(kNewsDos, kEntry);
     EXPECT_EQ(files.GetFile(kNews), kEntry);
     const std::vector<std::string>& log = files.log();
-    ASSERT_GE(log.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(log.end() - 6, log.end()),
-              (std::vector<std::string>{"create /c/LORD/LOGNOW.TXT", "lock /c/LORD/LOGNOW.TXT",
-                                        "write /c/LORD/LOGNOW.TXT", "unlock /c/LORD/LOGNOW.TXT",
-                                        "sync /c/LORD/LOGNOW.TXT", "sync directory /c/LORD"}));
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
+              (std::vector<std::string>{"create /c/LORD/LOGNOW.TXT", "write /c/LORD/LOGNOW.TXT",
+                                        "unlock /c/LORD/CWRIGHT.LCK", "sync /c/LORD/LOGNOW.TXT",
+                                        "sync directory /c/LORD"}));
     EXPECT_EQ(files.openFileCount(), 0);
   }
 }
@@ -102,7 +115,7 @@ TEST_F(FileSystemTest, AFileAnotherProgramCreatedMeanwhileGetsTheEntryAppended) 
   fs.OnNext(Op::kLink, kNews, [&] { fs.PutFile(kNews, kOther); });
   fs.AppendFile(kNewsDos, kEntry);
   EXPECT_EQ(fs.GetFile(kNews), std::string(kOther) + kEntry);
-  EXPECT_EQ(fs.FileNames("/c/LORD"), std::vector<std::string>{"LOGNOW.TXT"});
+  EXPECT_EQ(fs.FileNames("/c/LORD"), (std::vector<std::string>{"CWRIGHT.LCK", "LOGNOW.TXT"}));
   EXPECT_EQ(fs.openFileCount(), 0);
 }
 
@@ -131,8 +144,7 @@ TEST_F(FileSystemTest, AFailedAppendTakesBackItsOwnBytesAndAFileItMadeLeavesNone
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryFileSystem files;
-    files.SetDrive('C', "/c");
-    files.MakeDirectory("/c/LORD");
+    MakeBoard(files);
     if (c.existing) files.PutFile(kNews, "old\r\n");
     c.inject(files);
     const RuntimeError e = FailureOf([&] { files.AppendFile(kNewsDos, kEntry); });
@@ -143,7 +155,7 @@ TEST_F(FileSystemTest, AFailedAppendTakesBackItsOwnBytesAndAFileItMadeLeavesNone
     if (c.existing) {
       EXPECT_EQ(files.GetFile(kNews), "old\r\n");
     } else {
-      EXPECT_TRUE(files.FileNames("/c/LORD").empty());
+      EXPECT_EQ(files.FileNames("/c/LORD"), std::vector<std::string>{"CWRIGHT.LCK"});
     }
     EXPECT_EQ(files.openFileCount(), 0);
   }
@@ -157,8 +169,7 @@ TEST_F(FileSystemTest, AFailedAppendKeepsWhatAnotherProgramAppendedMeanwhile) {
   for (const bool existing : {true, false}) {
     SCOPED_TRACE(existing ? "existing file" : "new file");
     MemoryFileSystem files;
-    files.SetDrive('C', "/c");
-    files.MakeDirectory("/c/LORD");
+    MakeBoard(files);
     if (existing) files.PutFile(kNews, "old\r\n");
     const Op last = existing ? Op::kSync : Op::kDirectorySync;
     const std::string at = existing ? kNews : "/c/LORD";
@@ -177,13 +188,12 @@ TEST_F(FileSystemTest, AFailedFlushTakesItsEntryBackOnlyUnderTheLockAgain) {
   for (const bool othersHoldTheLock : {false, true}) {
     SCOPED_TRACE(othersHoldTheLock ? "lock held by another" : "lock free");
     MemoryFileSystem files;
-    files.SetDrive('C', "/c");
-    files.MakeDirectory("/c/LORD");
+    MakeBoard(files);
     files.PutFile(kNews, "old\r\n");
     files.SetLockWait(0.01);
     LockAttempt other;
     files.OnNext(Op::kSync, kNews, [&] {
-      if (othersHoldTheLock) other = files.LockRecords(kNewsDos, 0, 0);
+      if (othersHoldTheLock) other = ChangedByAnother(files, "LOGNOW.TXT");
     });
     files.FailNext(Op::kSync, kNews, EIO);
     EXPECT_THROW(files.AppendFile(kNewsDos, kEntry), RuntimeError);
@@ -194,14 +204,14 @@ TEST_F(FileSystemTest, AFailedFlushTakesItsEntryBackOnlyUnderTheLockAgain) {
       EXPECT_EQ(files.GetFile(kNews), "old\r\n");
       const auto sync = std::find(log.begin(), log.end(), "failed sync /c/LORD/LOGNOW.TXT");
       ASSERT_NE(sync, log.end());
-      EXPECT_NE(std::find(sync, log.end(), "lock /c/LORD/LOGNOW.TXT"), log.end());
+      EXPECT_NE(std::find(sync, log.end(), "lock /c/LORD/CWRIGHT.LCK"), log.end());
     }
   }
 }
 
 TEST_F(FileSystemTest, AnAppendWaitsForAnotherProgramsLockAndFailsClearlyAfterTheWait) {
   fs.PutFile(kNews, "old\r\n");
-  const LockAttempt other = fs.LockRecords(kNewsDos, 0, 0);  // another door's append, stuck
+  const LockAttempt other = ChangedByAnother(fs, "LOGNOW.TXT");  // another door's, stuck
   ASSERT_EQ(other.state, LockState::kHeld);
   const RuntimeError e = FailureOf([&] { fs.AppendFile(kNewsDos, kEntry); });
   EXPECT_EQ(e.number(), kPathFileAccessError);
@@ -217,7 +227,7 @@ TEST_F(FileSystemTest, AnAppendWithoutLocksOnTheFileSystemStillAppends) {
     fs.AppendFile(kNewsDos, "x");
   }
   EXPECT_EQ(fs.GetFile(kNews), "xxx");
-  fs.FailNext(Op::kLock, kNews, EIO);
+  fs.FailNext(Op::kLock, kLock, EIO);
   EXPECT_EQ(FailureOf([&] { fs.AppendFile(kNewsDos, "y"); }).number(), kPathFileAccessError);
   EXPECT_EQ(fs.GetFile(kNews), "xxx");
   fs.RemoveHostFile(kNews);
@@ -230,7 +240,7 @@ TEST_F(FileSystemTest, AnAppendGoesToTheFileThatStandsThereOnceItHasTheLock) {
   // While this append waited for the lock, another program replaced the file: the entry goes
   // into the new file, not into the old one that no name shows any more.
   fs.PutFile(kNews, "old\r\n");
-  fs.OnNext(Op::kLock, kNews, [&] { fs.PutFile(kNews, "replaced\r\n"); });
+  fs.OnNext(Op::kLock, kLock, [&] { fs.PutFile(kNews, "replaced\r\n"); });
   fs.AppendFile(kNewsDos, kEntry);
   EXPECT_EQ(fs.GetFile(kNews), std::string("replaced\r\n") + kEntry);
 }
@@ -239,31 +249,32 @@ TEST_F(FileSystemTest, AReplacementFailingAtAnyStepLeavesTheOldFileAndNoTemporar
   const struct {
     const char* step;
     Op op;
+    const char* at;  // where the step fails
     const char* path;
     const char* subject;
   } cases[] = {
-      {"open", Op::kOpenReadWrite, kMenu, kMenuDos},
-      {"lock", Op::kLock, kMenu, kMenuDos},
-      {"temporary made", Op::kCreate, kMenuTemporary, "C:\\LORD\\3RDMENU.TXT.$$$"},
-      {"written", Op::kWrite, kMenuTemporary, "C:\\LORD\\3RDMENU.TXT.$$$"},
-      {"permissions", Op::kChmod, kMenuTemporary, "C:\\LORD\\3RDMENU.TXT.$$$"},
-      {"flushed", Op::kSync, kMenuTemporary, "C:\\LORD\\3RDMENU.TXT.$$$"},
-      {"closed", Op::kClose, kMenuTemporary, "C:\\LORD\\3RDMENU.TXT.$$$"},
-      {"renamed", Op::kRename, kMenu, kMenuDos},
+      {"open", Op::kRead, kMenu, kMenu, kMenuDos},
+      {"lock", Op::kLock, kLock, kMenu, kMenuDos},
+      {"temporary made", Op::kCreate, kMenuTemporary, kMenuTemporary, "C:\\LORD\\3RDMENU.TXT.$$$"},
+      {"written", Op::kWrite, kMenuTemporary, kMenuTemporary, "C:\\LORD\\3RDMENU.TXT.$$$"},
+      {"permissions", Op::kChmod, kMenuTemporary, kMenuTemporary, "C:\\LORD\\3RDMENU.TXT.$$$"},
+      {"flushed", Op::kSync, kMenuTemporary, kMenuTemporary, "C:\\LORD\\3RDMENU.TXT.$$$"},
+      {"closed", Op::kClose, kMenuTemporary, kMenuTemporary, "C:\\LORD\\3RDMENU.TXT.$$$"},
+      {"renamed", Op::kRename, kMenu, kMenu, kMenuDos},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
     MemoryFileSystem files;
-    files.SetDrive('C', "/c");
+    MakeBoard(files);
     files.PutFile(kMenu, "old\r\n");
-    files.FailNext(c.op, c.path, EIO);
+    files.FailNext(c.op, c.at, EIO);
     const RuntimeError e = FailureOf([&] { files.ReplaceFile(kMenuDos, "new\r\n"); });
     EXPECT_EQ(e.number(), kPathFileAccessError);
     EXPECT_EQ(e.subject(), c.subject);
     EXPECT_EQ(e.hostPath(), c.path);
     EXPECT_EQ(e.reason(), "Input/output error");
     EXPECT_EQ(files.GetFile(kMenu), "old\r\n");
-    EXPECT_EQ(files.FileNames("/c/LORD"), std::vector<std::string>{"3RDMENU.TXT"});
+    EXPECT_EQ(files.FileNames("/c/LORD"), (std::vector<std::string>{"3RDMENU.TXT", "CWRIGHT.LCK"}));
     EXPECT_EQ(files.openFileCount(), 0);
   }
 }
@@ -344,7 +355,7 @@ TEST_F(FileSystemTest, PutBackRestoresTheOldFileOrRemovesANewOne) {
     EXPECT_TRUE(fs.HasFile("/c/LORD/NEW.TXT"));
     replacement->PutBack();
   }
-  EXPECT_EQ(fs.FileNames("/c/LORD"), std::vector<std::string>{"3RDMENU.TXT"});
+  EXPECT_EQ(fs.FileNames("/c/LORD"), (std::vector<std::string>{"3RDMENU.TXT", "CWRIGHT.LCK"}));
 }
 
 TEST_F(FileSystemTest, TwoReplacementsCommittedTogetherBothStayOldWhenTheSecondFails) {
@@ -370,11 +381,13 @@ TEST_F(FileSystemTest, TwoReplacementsCommittedTogetherBothStayOldWhenTheSecondF
 
 TEST_F(FileSystemTest, AReplacementWaitsForTheLockLikeAnAppend) {
   fs.PutFile(kMenu, "old\r\n");
-  const LockAttempt other = fs.LockRecords(kMenuDos, 0, 0);
+  const LockAttempt other = ChangedByAnother(fs, "3RDMENU.TXT");
   EXPECT_EQ(FailureOf([&] { fs.ReplaceFile(kMenuDos, "new\r\n"); }).reason(),
             "another program kept the file locked for 10 seconds");
   EXPECT_EQ(fs.GetFile(kMenu), "old\r\n");
-  EXPECT_EQ(fs.FileNames("/c/LORD"), std::vector<std::string>{"3RDMENU.TXT"});
+  EXPECT_EQ(fs.FileNames("/c/LORD"), (std::vector<std::string>{"3RDMENU.TXT", "CWRIGHT.LCK"}));
+  // Another file of the directory has a span of its own.
+  fs.ReplaceFile("C:\\LORD\\3RDPARTY.DAT", "list\r\n");
 }
 
 TEST_F(FileSystemTest, ARecordWriteNeverShortensTheFile) {
@@ -416,28 +429,107 @@ TEST_F(FileSystemTest, ADirectoryAtAFilesNameIsNoFile) {
             kPathFileAccessError);
 }
 
-TEST_F(FileSystemTest, LocksAreHeldUntilReleasedAndTheTwoKindsDoNotClash) {
-  fs.PutFile("/c/LORD/IGM1.DAT", "cfg");
-  fs.PutFile("/c/LORD/PLAYER.DAT", std::string(3 * 236, 'p'));
-  LockAttempt node = fs.LockFile("C:\\LORD\\IGM1.DAT");
+TEST_F(FileSystemTest, NodeAndRecordSpansAreHeldUntilReleasedAndApartFromEachOther) {
+  LockAttempt node = fs.HoldLock("C:\\LORD\\", NodeSpan(1));
   EXPECT_EQ(node.state, LockState::kHeld);
-  EXPECT_EQ(fs.LockFile("C:\\LORD\\IGM1.DAT").state, LockState::kBusy);
-  // A replacement's or an append's lock is of the other kind: the installer can save the
-  // node's configuration while a door holds the node.
-  fs.ReplaceFile("C:\\LORD\\IGM1.DAT", "new cfg");
-
-  LockAttempt player = fs.LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236);
+  EXPECT_EQ(fs.HoldLock("C:\\LORD", NodeSpan(1)).state, LockState::kBusy);
+  EXPECT_EQ(fs.HoldLock("C:\\LORD\\", NodeSpan(2)).state, LockState::kHeld);
+  // The player of record 1 is not node 1, and neither is a file of the directory.
+  LockAttempt player = fs.HoldLock("C:\\LORD\\", RecordSpan(1));
   EXPECT_EQ(player.state, LockState::kHeld);
-  EXPECT_EQ(fs.LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236).state, LockState::kBusy);
-  EXPECT_EQ(fs.LockRecords("C:\\LORD\\PLAYER.DAT", 300, 1).state, LockState::kBusy);
-  EXPECT_EQ(fs.LockRecords("C:\\LORD\\PLAYER.DAT", 0, 236).state, LockState::kHeld);
-  EXPECT_EQ(fs.LockRecords("C:\\LORD\\PLAYER.DAT", 472, 236).state, LockState::kHeld);
+  EXPECT_EQ(fs.HoldLock("C:\\LORD\\", RecordSpan(1)).state, LockState::kBusy);
+  EXPECT_EQ(fs.HoldLock("C:\\LORD\\", RecordSpan(2)).state, LockState::kHeld);
+  fs.AppendFile(kNewsDos, kEntry);
+  fs.ReplaceFile("C:\\LORD\\INFO.1", "drop\r\n");
   player.lock.reset();
-  EXPECT_EQ(fs.LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236).state, LockState::kHeld);
+  EXPECT_EQ(fs.HoldLock("C:\\LORD\\", RecordSpan(1)).state, LockState::kHeld);
+  // Another directory has a lock file of its own.
+  fs.MakeDirectory("/c/OTHER");
+  EXPECT_EQ(fs.HoldLock("C:\\OTHER\\", NodeSpan(1)).state, LockState::kHeld);
 
-  EXPECT_EQ(fs.LockFile("C:\\LORD\\NONE.DAT").state, LockState::kNoFile);
-  fs.FailNext(Op::kLock, "/c/LORD/PLAYER.DAT", ENOLCK);
-  EXPECT_EQ(fs.LockRecords("C:\\LORD\\PLAYER.DAT", 0, 1).state, LockState::kUnsupported);
+  fs.FailNext(Op::kLock, kLock, ENOLCK);
+  EXPECT_EQ(fs.HoldLock("C:\\LORD\\", RecordSpan(3)).state, LockState::kUnsupported);
+}
+
+TEST_F(FileSystemTest, TheLockFileIsMadeWholeForTheProgramsUserAndItsGroupWhereItWritesToo) {
+  const struct {
+    const char* what;
+    uint32_t dirMode;
+    bool root;
+    uint32_t mode;
+    std::pair<uint32_t, uint32_t> owner;
+  } cases[] = {
+      {"a directory of the user's", 0755, false, 0600, {1000, 1000}},
+      {"a directory its group writes", 0775, false, 0660, {1000, 1000}},
+      {"as root in the board user's directory", 0755, true, 0600, {40, 41}},
+      {"as root in the board group's directory", 02775, true, 0660, {40, 41}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    files.SetDrive('C', "/c");
+    files.MakeDirectory("/c/LORD");
+    files.SetMode("/c/LORD", c.dirMode);
+    files.SetOwner("/c/LORD", 40, 41);
+    files.SetRoot(c.root);
+    // Never seen by its name before it is whole.
+    files.OnNext(Op::kLink, kLock, [&] { EXPECT_FALSE(files.HasFile(kLock)); });
+    EXPECT_EQ(files.HoldLock("C:\\LORD\\", NodeSpan(1)).state, LockState::kHeld);
+    EXPECT_EQ(files.Mode(kLock), c.mode);
+    EXPECT_EQ(files.Owner(kLock), c.owner);
+    EXPECT_EQ(files.GetFile(kLock), "");
+  }
+  // Made by a first append or replacement too; a save never replaces it.
+  MemoryFileSystem files;
+  files.SetDrive('C', "/c");
+  files.MakeDirectory("/c/LORD");
+  files.ReplaceFile("C:\\LORD\\3RDMENU.TXT", "menu\r\n");
+  EXPECT_TRUE(files.HasFile(kLock));
+  const LockAttempt node = files.HoldLock("C:\\LORD\\", NodeSpan(1));
+  files.ReplaceFile("C:\\LORD\\3RDMENU.TXT", "menu again\r\n");
+  EXPECT_EQ(files.HoldLock("C:\\LORD\\", NodeSpan(1)).state, LockState::kBusy);
+}
+
+TEST_F(FileSystemTest, ALockFileThatCannotBeOpenedOrMadeIsAFailureThatSaysSo) {
+  fs.RemoveHostFile(kLock);
+  fs.MakeDirectory(kLock);  // not a file
+  RuntimeError e = FailureOf([&] { fs.HoldLock("C:\\LORD\\", NodeSpan(1)); });
+  EXPECT_EQ(e.subject(), "C:\\LORD\\CWRIGHT.LCK");
+  EXPECT_EQ(e.hostPath(), kLock);
+  EXPECT_EQ(e.number(), kPathFileAccessError);
+
+  MemoryFileSystem files;
+  files.SetDrive('C', "/c");
+  files.MakeDirectory("/c/LORD");
+  files.SetReadOnly("/c/LORD");
+  e = FailureOf([&] { files.HoldLock("C:\\LORD\\", NodeSpan(1)); });
+  EXPECT_EQ(e.number(), kPermissionDenied);
+  EXPECT_EQ(e.reason(), "Permission denied");
+}
+
+TEST_F(FileSystemTest, AsRootAFileMadeInADirectoryBelongsToItsOwnerWithGroupWriteWhereItHasIt) {
+  // So that the board's own user can still write what a visit or an install run as root
+  // made: the news, the error log, a first player file, a node's configuration, the menus.
+  fs.SetRoot(true);
+  fs.SetOwner("/c/LORD", 40, 41);
+  fs.SetMode("/c/LORD", 0775);
+  fs.AppendFile(kNewsDos, kEntry);
+  fs.OpenRandom("C:\\LORD\\PLAYER.DAT")->Close();
+  fs.ReplaceFile("C:\\LORD\\3RDMENU.TXT", "menu\r\n");
+  for (const char* made : {kNews, "/c/LORD/PLAYER.DAT", kMenu}) {
+    SCOPED_TRACE(made);
+    EXPECT_EQ(fs.Owner(made), std::make_pair(40u, 41u));
+    EXPECT_EQ(fs.Mode(made), 0664u);
+  }
+  // A directory its group may not write gives no group write; not as root, nobody's owner
+  // is handed over.
+  fs.SetMode("/c/LORD", 0755);
+  fs.AppendFile("C:\\LORD\\DOOR.ERR", "x\r\n");
+  EXPECT_EQ(fs.Mode("/c/LORD/DOOR.ERR"), 0644u);
+  fs.SetRoot(false);
+  fs.AppendFile("C:\\LORD\\OTHER.TXT", "x\r\n");
+  EXPECT_EQ(fs.Owner("/c/LORD/OTHER.TXT"), std::make_pair(1000u, 1000u));
+  EXPECT_EQ(fs.Mode("/c/LORD/OTHER.TXT"), 0644u);
 }
 
 }  // namespace

@@ -121,10 +121,12 @@ TEST_F(PosixFileSystemTest, ALinkPlantedAtATemporaryNameIsRemovedNeverFollowed) 
   WriteHostFile(dir / "lord/INFO.1", "old\r\n");
   ::chmod((dir / "lord/INFO.1").c_str(), 0640);
   ASSERT_EQ(::symlink((dir / "outside/secret").c_str(), (dir / "lord/INFO$$$$.1").c_str()), 0);
-  const std::unique_ptr<Replacement> replacement =
-      fs.BeginReplace("C:\\LORD\\INFO.1", "C:\\LORD\\INFO$$$$.1");
-  replacement->Write("new\r\n");
-  replacement->Commit();
+  {
+    const std::unique_ptr<Replacement> replacement =
+        fs.BeginReplace("C:\\LORD\\INFO.1", "C:\\LORD\\INFO$$$$.1");
+    replacement->Write("new\r\n");
+    replacement->Commit();
+  }
   ExpectOutsideUntouched();
   EXPECT_EQ(ReadHostFile(dir / "lord/INFO.1"), "new\r\n");
   EXPECT_TRUE(S_ISREG(Stat(dir / "lord/INFO.1").st_mode));
@@ -156,11 +158,47 @@ TEST_F(PosixFileSystemTest, NothingIsCreatedThroughALinkThatNamesNoFile) {
   EXPECT_EQ(append.reason(), "a symbolic link stands there that names no file");
   EXPECT_EQ(FailureOf([&] { fs.OpenRandom("C:\\LORD\\PLAYER.DAT"); }).number(), 53);
   EXPECT_FALSE(test::HostFileExists(dir / "outside/made"));
-  // A link to a file is the sysop's choice: appends and records go through it.
-  ASSERT_EQ(::unlink((dir / "lord/LOGNOW.TXT").c_str()), 0);
-  ASSERT_EQ(::symlink((dir / "outside/secret").c_str(), (dir / "lord/LOGNOW.TXT").c_str()), 0);
-  fs.AppendFile("C:\\LORD\\LOGNOW.TXT", "news\n");
+}
+
+TEST_F(PosixFileSystemTest, AppendsAndRecordsGoThroughALinkOnlyToADeviceOrAFileOfTheBoard) {
+  // Where the drive variables point is the board: a link to a file there is the sysop's
+  // choice (one news file for two host directories), a link to /dev/null keeps no log. A
+  // link to a file anywhere else is refused before a byte is written, whoever made it.
+  TempDir elsewhere;
+  WriteHostFile(elsewhere / "secret", "not the board's\n");
+  WriteHostFile(dir / "lord/PLAYER.DAT", std::string(236, 'p'));
+  const struct {
+    const char* what;
+    std::string target;
+    bool followed;
+  } cases[] = {
+      {"a file of the board", dir / "outside/secret", true},
+      {"a device", "/dev/null", true},
+      {"a file outside the board", elsewhere / "secret", false},
+      {"a link on to a file outside", dir / "outside/onward", false},
+  };
+  ASSERT_EQ(::symlink((elsewhere / "secret").c_str(), (dir / "outside/onward").c_str()), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink((dir / "lord/LOGNOW.TXT").c_str());
+    ASSERT_EQ(::symlink(c.target.c_str(), (dir / "lord/LOGNOW.TXT").c_str()), 0);
+    if (c.followed) {
+      fs.AppendFile("C:\\LORD\\LOGNOW.TXT", "news\n");
+    } else {
+      const RuntimeError e = FailureOf([&] { fs.AppendFile("C:\\LORD\\LOGNOW.TXT", "news\n"); });
+      EXPECT_EQ(e.number(), 70);
+      EXPECT_EQ(e.reason(), "a symbolic link stands there that leads outside the board, to " +
+                                (elsewhere / "secret"));
+    }
+  }
   EXPECT_EQ(ReadHostFile(dir / "outside/secret"), "the sysop's own file\nnews\n");
+  EXPECT_EQ(ReadHostFile(elsewhere / "secret"), "not the board's\n");
+
+  // The same for a record written in place.
+  ASSERT_EQ(::rename((dir / "lord/PLAYER.DAT").c_str(), (elsewhere / "PLAYER.DAT").c_str()), 0);
+  ASSERT_EQ(::symlink((elsewhere / "PLAYER.DAT").c_str(), (dir / "lord/PLAYER.DAT").c_str()), 0);
+  EXPECT_EQ(FailureOf([&] { fs.OpenRandom("C:\\LORD\\PLAYER.DAT"); }).number(), 70);
+  EXPECT_EQ(ReadHostFile(elsewhere / "PLAYER.DAT"), std::string(236, 'p'));
 }
 
 TEST_F(PosixFileSystemTest, ANamedPipeAtAHostFileNameFailsAtOnce) {
@@ -180,23 +218,30 @@ TEST_F(PosixFileSystemTest, AsRootAReplacedFileKeepsItsOwner) {
   EXPECT_EQ(Stat(dir / "lord/3RDPARTY.DAT").st_gid, 4321u);
 }
 
-TEST_F(PosixFileSystemTest, LocksOfTwoOpenFilesClashEvenInOneProcess) {
-  WriteHostFile(dir / "lord/IGM1.DAT", "cfg");
+TEST_F(PosixFileSystemTest, SpansOfTheLockFileClashBetweenItsOpenFilesEvenInOneProcess) {
   WriteHostFile(dir / "lord/PLAYER.DAT", std::string(3 * 236, 'p'));
-  ::chmod((dir / "lord/IGM1.DAT").c_str(), 0444);  // the node lock needs to read alone
-  const LockAttempt node = fs.LockFile("C:\\LORD\\IGM1.DAT");
+  const LockAttempt node = fs.HoldLock("C:\\LORD\\", NodeSpan(1));
   ASSERT_EQ(node.state, LockState::kHeld);
-  EXPECT_EQ(fs.LockFile("C:\\LORD\\IGM1.DAT").state, LockState::kBusy);
-  const LockAttempt player = fs.LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236);
+  EXPECT_EQ(fs.HoldLock("C:\\LORD\\", NodeSpan(1)).state, LockState::kBusy);
+  const LockAttempt player = fs.HoldLock("C:\\LORD\\", RecordSpan(2));
   ASSERT_EQ(player.state, LockState::kHeld);
-  EXPECT_EQ(fs.LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236).state, LockState::kBusy);
-  EXPECT_EQ(fs.LockRecords("C:\\LORD\\PLAYER.DAT", 0, 236).state, LockState::kHeld);
-  // Reading and writing records through other descriptors of the file drops no lock.
+  EXPECT_EQ(fs.HoldLock("C:\\LORD\\", RecordSpan(2)).state, LockState::kBusy);
+  EXPECT_EQ(fs.HoldLock("C:\\LORD\\", RecordSpan(1)).state, LockState::kHeld);
+  // Reading and writing records, and changing the node's files, drops no lock.
   fs.OpenRandom("C:\\LORD\\PLAYER.DAT")->WriteAt(236, std::string(236, 'w'));
-  EXPECT_EQ(fs.LockRecords("C:\\LORD\\PLAYER.DAT", 236, 236).state, LockState::kBusy);
-  // The installer may save the node's configuration while a door holds the node.
-  ::chmod((dir / "lord/IGM1.DAT").c_str(), 0644);
   fs.ReplaceFile("C:\\LORD\\IGM1.DAT", "new cfg");
+  EXPECT_EQ(fs.HoldLock("C:\\LORD\\", RecordSpan(2)).state, LockState::kBusy);
+  EXPECT_EQ(fs.HoldLock("C:\\LORD\\", NodeSpan(1)).state, LockState::kBusy);
+  // Only the programs' user may open the lock file.
+  EXPECT_EQ(Stat(dir / "lord/CWRIGHT.LCK").st_mode & 07777, 0600u);
+}
+
+TEST_F(PosixFileSystemTest, ALinkAtTheLockFilesNameIsNeverFollowed) {
+  ASSERT_EQ(::symlink((dir / "outside/secret").c_str(), (dir / "lord/CWRIGHT.LCK").c_str()), 0);
+  const RuntimeError e = FailureOf([&] { fs.HoldLock("C:\\LORD\\", NodeSpan(1)); });
+  EXPECT_EQ(e.number(), 70);
+  EXPECT_EQ(e.reason(), "a symbolic link stands at the lock file's name");
+  ExpectOutsideUntouched();
 }
 
 TEST_F(PosixFileSystemTest, AnAppendWaitsForAnotherProcessesLockWithoutPolling) {
@@ -208,7 +253,7 @@ TEST_F(PosixFileSystemTest, AnAppendWaitsForAnotherProcessesLockWithoutPolling) 
   if (child == 0) {
     // Another door in the middle of its append: it holds the lock for 0.3 seconds.
     PosixFileSystem other;
-    const LockAttempt held = other.LockRecords("C:\\LORD\\LOGNOW.TXT", 0, 0);
+    const LockAttempt held = other.HoldLock("C:\\LORD\\", FileSpan("LOGNOW.TXT"));
     (void)!::write(ready[1], "x", 1);
     ::usleep(300000);
     ::_exit(held.state == LockState::kHeld ? 0 : 1);
@@ -228,7 +273,7 @@ TEST_F(PosixFileSystemTest, AnAppendWaitsForAnotherProcessesLockWithoutPolling) 
   ::close(ready[1]);
 
   // A lock that is never released ends the wait after its time.
-  const LockAttempt stuck = fs.LockRecords("C:\\LORD\\LOGNOW.TXT", 0, 0);
+  const LockAttempt stuck = fs.HoldLock("C:\\LORD\\", FileSpan("LOGNOW.TXT"));
   fs.SetLockWait(0.2);
   const RuntimeError e = FailureOf([&] { fs.AppendFile("C:\\LORD\\LOGNOW.TXT", "never\r\n"); });
   EXPECT_EQ(e.reason(), "another program kept the file locked for 0.2 seconds");

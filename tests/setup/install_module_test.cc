@@ -146,7 +146,7 @@ TEST_F(InstallModuleTest, AFailurePartWayLeavesBothHostFilesAsTheyWere) {
     EXPECT_EQ(memory.GetFile("/c/LORD/3RDMENU.TXT"), kOtherMenu);
     EXPECT_EQ(memory.GetFile("/c/LORD/3RDPARTY.DAT"), kOtherModule);
     EXPECT_EQ(memory.FileNames("/c/LORD"),
-              (std::vector<std::string>{"3RDMENU.TXT", "3RDPARTY.DAT", "IGM"}));
+              (std::vector<std::string>{"3RDMENU.TXT", "3RDPARTY.DAT", "CWRIGHT.LCK", "IGM"}));
     EXPECT_FALSE(run.ctx.state.ModuleInstalled);
     EXPECT_TRUE(run.ctx.state.LastActionFailed);
     ASSERT_EQ(run.ctx.state.FailureReports.size(), 1u);
@@ -291,7 +291,8 @@ TEST_F(UninstallModuleTest, MissingOrUnwritableFilesShowTheirNotice) {
     EXPECT_EQ(context.state.FailureReports[0].rfind("cwsetup: uninstall failed: C:\\LORD\\3RD", 0),
               0u)
         << context.state.FailureReports[0];
-    EXPECT_EQ(memory.FileNames("/c/LORD").size(), c.menuThere + c.listThere + 1u) << c.notice;
+    // The IGM directory and the lock file besides the host files there were.
+    EXPECT_EQ(memory.FileNames("/c/LORD").size(), c.menuThere + c.listThere + 2u) << c.notice;
   }
 }
 
@@ -305,12 +306,11 @@ TEST_F(UninstallModuleTest, AModuleListThatCannotBeOpenedChangesNeitherFile) {
   const std::string listFile = "/c/LORD/3RDPARTY.DAT";
   const struct {
     int err;
-    bool readOnlyToo;  // the open to read alone, after the one to lock, fails as well
     std::string reason;
   } cases[] = {
-      {ENOSPC, false, "No space left on device"},
-      {EIO, false, "Input/output error"},
-      {EACCES, true, "Permission denied"},
+      {ENOSPC, "No space left on device"},
+      {EIO, "Input/output error"},
+      {EACCES, "Permission denied"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -318,8 +318,7 @@ TEST_F(UninstallModuleTest, AModuleListThatCannotBeOpenedChangesNeitherFile) {
     MemoryFileSystem& memory = run.p.memory();
     memory.PutFile("/c/LORD/3RDMENU.TXT", menu);
     memory.PutFile(listFile, list);
-    memory.FailNext(Op::kOpenReadWrite, listFile, c.err);
-    if (c.readOnlyToo) memory.FailNext(Op::kRead, listFile, c.err);
+    memory.FailNext(Op::kRead, listFile, c.err);
     run.ctx.state.ModuleInstalled = true;
     UninstallModule(run.ctx);
 
@@ -327,7 +326,7 @@ TEST_F(UninstallModuleTest, AModuleListThatCannotBeOpenedChangesNeitherFile) {
     EXPECT_EQ(memory.GetFile("/c/LORD/3RDMENU.TXT"), menu);
     EXPECT_EQ(memory.GetFile(listFile), list);
     EXPECT_EQ(memory.FileNames("/c/LORD"),
-              (std::vector<std::string>{"3RDMENU.TXT", "3RDPARTY.DAT", "IGM"}))
+              (std::vector<std::string>{"3RDMENU.TXT", "3RDPARTY.DAT", "CWRIGHT.LCK", "IGM"}))
         << "a temporary file was left";
     EXPECT_TRUE(run.ctx.state.ModuleInstalled);
     EXPECT_TRUE(run.ctx.state.LastActionFailed);
@@ -349,7 +348,7 @@ TEST_F(UninstallModuleTest, AFileWithALineTooLongToRewriteIsLeftAsItWas) {
   EXPECT_EQ(TextAt(21, 17, 43), "The File 3RDPARTY.DAT could not be written.");
   EXPECT_EQ(File("/c/LORD/3RDMENU.TXT"), menu);
   EXPECT_EQ(File("/c/LORD/3RDPARTY.DAT"), list);
-  EXPECT_EQ(p.memory().FileNames("/c/LORD").size(), 3u);
+  EXPECT_EQ(p.memory().FileNames("/c/LORD").size(), 4u);  // with the lock file
   EXPECT_TRUE(state.ModuleInstalled);
   ASSERT_EQ(state.FailureReports.size(), 1u);
   EXPECT_EQ(state.FailureReports[0],

@@ -1,6 +1,7 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -80,6 +81,12 @@ ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
   for (std::string& s : argStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
+  if (options.user) {
+    if (::geteuid() != 0) throw std::runtime_error("running a program as another user needs root");
+    if (::fchown(line_.slave(), *options.user, *options.user) != 0) {
+      throw std::runtime_error("cannot hand the line to the user");
+    }
+  }
   int errorPipe[2] = {-1, -1};
   if (options.errors == ErrorsTo::kCapture && ::pipe2(errorPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -94,6 +101,7 @@ ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
       in = out = console_->slave();
       ::ioctl(in, TIOCSCTTY, 0);
     }
+    if (!options.outputTo.empty()) out = ::open(options.outputTo.c_str(), O_WRONLY);
     const int lent = options.lentLine >= 0 ? options.lentLine : line_.slave();
     if (options.line == LineOn::kStdio) in = out = lent;
     int errors = console_ ? console_->slave() : devnull;
@@ -104,6 +112,13 @@ ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
     ::dup2(errors, 2);
     if (options.line == LineOn::kFd3) ::dup2(lent, 3);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+    if (options.user) {
+      const unsigned id = *options.user;
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 ||
+          ::setresuid(id, id, id) != 0) {
+        ::_exit(126);
+      }
+    }
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }

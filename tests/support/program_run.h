@@ -47,8 +47,15 @@ struct RunOptions {
   // raw or cooked; none gives /dev/null.
   std::optional<TerminalStart> console;
   ErrorsTo errors = ErrorsTo::kConsole;
+  // A file (a device such as /dev/full) that standard output goes to instead, unless the
+  // caller's line is there.
+  std::string outputTo;
   // libfaketime: FAKETIME's value ("@2026-12-22 12:00:00 x10"); empty runs the real clock.
   std::string faketime;
+  // Runs the program as this user (and the group of the same number, no other groups), as a
+  // board's own user or a co-tenant would; the test must run as root for it. The caller's
+  // line is handed to that user.
+  std::optional<unsigned> user;
 };
 
 class ProgramRun {

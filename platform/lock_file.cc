@@ -1,0 +1,125 @@
+// The programs' own lock file in a directory (kLockFileName) and the locks taken on its byte
+// ranges: a node and a player for a visit, a file of the directory while it changes.
+#include <cerrno>
+
+#include "platform/file_failure.h"
+#include "platform/file_system.h"
+#include "platform/runtime_error.h"
+
+namespace cw {
+
+namespace {
+
+// Where each kind of span begins: a node's number, a record's number and a name's hash lie
+// apart, so that no two kinds ever share a byte.
+constexpr int64_t kRecordSpans = int64_t{1} << 16;
+constexpr int64_t kFileSpans = int64_t{1} << 20;
+constexpr uint32_t kFileSpanMask = (uint32_t{1} << 20) - 1;
+
+// How often an open of the lock file starts again when another program made it meanwhile.
+constexpr int kOpenAttempts = 3;
+
+std::string SecondsText(double seconds) {
+  const auto tenths = static_cast<long>(seconds * 10 + 0.5);
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+  return text + (tenths == 10 ? " second" : " seconds");
+}
+
+std::string InDirectory(const std::string& hostDir, std::string_view name) {
+  return (hostDir == "/" ? "" : hostDir) + "/" + std::string(name);
+}
+
+// The lock file's DOS path beside the file `subject` names.
+std::string LockSubjectBeside(const std::string& subject) {
+  const size_t separator = subject.find_last_of("\\/:");
+  return (separator == std::string::npos ? "" : subject.substr(0, separator + 1)) +
+         std::string(kLockFileName);
+}
+
+}  // namespace
+
+LockSpan NodeSpan(int node) {
+  return {node < 0 ? 0 : node % kRecordSpans, 1};
+}
+
+LockSpan RecordSpan(int record) {
+  return {kRecordSpans + (record < 0 ? 0 : record % kRecordSpans), 1};
+}
+
+LockSpan FileSpan(std::string_view name) {
+  // FNV-1a: names that share a span only wait for each other, nothing more.
+  uint32_t hash = 2166136261u;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return {kFileSpans + static_cast<int64_t>(hash & kFileSpanMask), 1};
+}
+
+std::unique_ptr<OpenFile> FileSystem::OpenLockFile(const std::string& subject,
+                                                   const std::string& hostPath) {
+  std::unique_ptr<OpenFile> file;
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    int err = Open(hostPath, kOpenRead | kOpenWrite | kOpenNoFollow, 0, file);
+    if (err == ELOOP) {
+      ThrowFileError(kPermissionDenied, subject, hostPath,
+                     "a symbolic link stands at the lock file's name");
+    }
+    if (err == 0) {
+      CheckRegularFile(*file, subject, hostPath, false);
+      return file;
+    }
+    if (err != ENOENT) ThrowSystemError(err, subject, hostPath);
+    // Only the programs' user, and its group where the group may write the directory too,
+    // can open it, and so take its locks.
+    FileStatus dir;
+    const bool groupWrites = PathStatus(DirectoryOf(hostPath), dir) == 0 && (dir.mode & 0020) != 0;
+    bool filled = false;
+    err = CreateFile(subject, hostPath, "", groupWrites ? 0660 : 0600, false, file, filled);
+    if (err == 0) return file;
+    if (err != EEXIST) ThrowSystemError(err, subject, hostPath);
+  }
+  ThrowFileError(kPathFileAccessError, subject, hostPath,
+                 "other programs kept making and removing the lock file");
+}
+
+std::unique_ptr<OpenFile> FileSystem::LockForChange(const std::string& subject,
+                                                    const std::string& hostPath) {
+  const std::string lockPath = InDirectory(DirectoryOf(hostPath), kLockFileName);
+  std::unique_ptr<OpenFile> lock = OpenLockFile(LockSubjectBeside(subject), lockPath);
+  const LockSpan span = FileSpan(BaseName(hostPath));
+  const int err = lock->LockRange(span.offset, span.length, lockWait_);
+  if (err == 0) return lock;
+  if (LockUnsupported(err)) return nullptr;
+  ThrowLockFailure(err, subject, hostPath);
+}
+
+void FileSystem::ThrowLockFailure(int err, const std::string& subject,
+                                  const std::string& hostPath) const {
+  if (err == ETIMEDOUT) {
+    ThrowFileError(kPathFileAccessError, subject, hostPath,
+                   "another program kept the file locked for " + SecondsText(lockWait_));
+  }
+  if (err == ECANCELED) {
+    if (interrupted_) interrupted_();
+    ThrowFileError(kPathFileAccessError, subject, hostPath,
+                   "the wait for another program's lock on the file was interrupted");
+  }
+  ThrowSystemError(err, subject, hostPath);
+}
+
+LockAttempt FileSystem::HoldLock(std::string_view directory, LockSpan span) {
+  std::string subject(directory);
+  if (!subject.empty() && subject.find_last_of("\\/:") != subject.size() - 1) subject += '\\';
+  subject += kLockFileName;
+  const std::string hostPath = InDirectory(DirectoryOf(Resolve(subject).hostPath), kLockFileName);
+  std::unique_ptr<OpenFile> file = OpenLockFile(subject, hostPath);
+  const int err = file->LockRange(span.offset, span.length, 0);
+  if (err == 0) return {LockState::kHeld, std::make_unique<FileLock>(std::move(file))};
+  if (err == EAGAIN || err == EACCES) return {LockState::kBusy, nullptr};
+  if (LockUnsupported(err)) return {LockState::kUnsupported, nullptr};
+  ThrowSystemError(err, subject, hostPath);
+}
+
+}  // namespace cw

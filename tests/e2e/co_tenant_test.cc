@@ -1,0 +1,102 @@
+// The real door on a multi-user machine: a user who may only read the host files locks all
+// of them, and a visit run as root leaves nothing behind that the board's own user cannot
+// write.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "tests/e2e/door_session.h"
+#include "tests/support/co_tenant.h"
+
+namespace cw::test {
+namespace {
+
+struct Ownership {
+  unsigned uid;
+  unsigned gid;
+  unsigned mode;
+  bool operator==(const Ownership&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Ownership& o) {
+  return out << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
+}
+
+Ownership OwnershipOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+TEST(E2eCoTenant, AReaderLockingEveryHostFileStopsNoVisitAndNoSave) {
+  if (!CanActAsAnotherUser()) GTEST_SKIP() << "needs root to act as another user";
+  HostNode node({"--player", "name=`2Sir `0Bob,charm=10"});
+  WriteHostFile(node.Host("LOGNOW.TXT"), "");        // the day's news, as the host keeps it
+  ASSERT_EQ(::chmod(node.root().c_str(), 0755), 0);  // the usual modes: others may read
+  const std::vector<std::string> files = {node.Host("IGM/IGM1.DAT"), node.Host("INFO.1"),
+                                          node.Host("PLAYER.DAT"), node.Host("LOGNOW.TXT"),
+                                          node.Host("CWRIGHT.LCK")};
+  const ReaderLocks reader(files);
+  // Every shared data file is locked by the reader, every kind of lock; the programs' own
+  // lock file it cannot even open.
+  EXPECT_EQ(reader.results(), (std::vector<std::string>{"locked", "locked", "locked", "locked",
+                                                        "open: Permission denied"}));
+
+  // On a frozen clock a wait for a lock would last its whole real-time bound: the visit
+  // shows none.
+  const auto begun = std::chrono::steady_clock::now();
+  DoorVisit visit(node, {CallerLine::kCom1, kEvenSecond});
+  ASSERT_TRUE(PlayDecliningVisit(visit));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), 8);
+  EXPECT_EQ(std::optional<long>(node.Player().strength),
+            NumberAfter(visit.Received(), "increased to "));
+  EXPECT_EQ(node.Player().charm, 8);
+  EXPECT_EQ(node.DropLines().at(3), "FAIRY NO");
+  EXPECT_EQ(node.Read("LOGNOW.TXT"), NewsEntry("Sir Bob"));
+  EXPECT_FALSE(HostFileExists(node.root() + "/DOOR.ERR"));
+}
+
+TEST(E2eCoTenant, AVisitRunAsRootLeavesTheBoardToItsOwnUser) {
+  if (!CanActAsAnotherUser()) GTEST_SKIP() << "needs root to act as another user";
+  // The board belongs to its user, with a group of its own that may write the host
+  // directory; root visits once (a sysop trying the door), and its error trap writes too.
+  HostNode node({"--player", "name=`2Sir `0Bob,charm=10"});
+  ASSERT_EQ(::chmod(node.root().c_str(), 0755), 0);
+  GiveTo(node.root(), kSpareUser);
+  ASSERT_EQ(::chmod(node.Host("").c_str(), 02775), 0);
+  ASSERT_EQ(::unlink(node.Host("CWRIGHT.LCK").c_str()), 0);  // root is the first program here
+  {
+    // A trapped failure (the news cannot be appended), which writes DOOR.ERR.
+    ASSERT_EQ(::mkdir(node.Host("LOGNOW.TXT").c_str(), 0755), 0);
+    DoorVisit trapped(node, {CallerLine::kCom1, kEvenSecond});
+    ASSERT_TRUE(trapped.Answer("  > ", "E"));
+    for (int screen = 1; screen <= 4; ++screen) ASSERT_TRUE(trapped.Answer("<More>", ""));
+    EXPECT_EQ(trapped.End(), 6);
+    ASSERT_EQ(::rmdir(node.Host("LOGNOW.TXT").c_str()), 0);
+  }
+  {
+    DoorVisit asRoot(node, {CallerLine::kCom1, kEvenSecond});
+    ASSERT_TRUE(PlayDecliningVisit(asRoot));
+  }
+  const Ownership board{kSpareUser, kSpareUser, 0664};
+  EXPECT_EQ(OwnershipOf(node.Host("LOGNOW.TXT")), board);
+  EXPECT_EQ(OwnershipOf(node.Host("CWRIGHT.LCK")), (Ownership{kSpareUser, kSpareUser, 0660}));
+  EXPECT_EQ(OwnershipOf(node.root() + "/DOOR.ERR"), (Ownership{kSpareUser, kSpareUser, 0644}));
+  EXPECT_EQ(OwnershipOf(node.root() + "/CWRIGHT.LCK"), (Ownership{kSpareUser, kSpareUser, 0600}));
+  EXPECT_EQ(OwnershipOf(node.Host("INFO.1")).uid, kSpareUser);
+  EXPECT_EQ(OwnershipOf(node.Host("PLAYER.DAT")).uid, kSpareUser);
+
+  // The board's own user plays and saves after root.
+  const int16_t charm = node.Player().charm;
+  DoorOptions options{CallerLine::kCom1, kEvenSecond};
+  options.user = kSpareUser;
+  DoorVisit asUser(node, options);
+  ASSERT_TRUE(PlayDecliningVisit(asUser));
+  EXPECT_EQ(node.Player().charm, charm - 2);
+  EXPECT_EQ(node.Read("LOGNOW.TXT"), NewsEntry("Sir Bob") + NewsEntry("Sir Bob"));
+}
+
+}  // namespace
+}  // namespace cw::test
