@@ -283,12 +283,13 @@ TEST(CwhostLinkProgram, LinksTheRegisteredNameToTheDoorWhichStartThenRuns) {
   outcome = LinkProgram(node, {"c:\\lord\\igm"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(Holds(outcome.output, link + " already links to " + DoorBesideCwhost()));
-  // Nothing else was left in the directory, such as the name the link was made under.
+  // Nothing else was left in the directory, such as the name the link was made under (the
+  // lock file is the node configuration's writer's).
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(node.Host("IGM")))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"CWRIGHT1.EXE", "IGM1.DAT"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"CWRIGHT.LCK", "CWRIGHT1.EXE", "IGM1.DAT"}));
 
   WriteHostFile(node.Host("3RDPARTY.DAT"), kDoorLine);
   ProgramRun start(BuiltProgram("cwhost"), StartOptions(node, {"1"}, LineOn::kStdio));
@@ -367,6 +368,63 @@ TEST(CwhostCreate, MakesTheDrivesDirectoryOrSaysWhichVariableToSet) {
                                               ", which does not exist: set CHARMWRIGHT_DRIVE_C "
                                               "to the directory that stands for drive C:"));
   EXPECT_FALSE(HostFileExists("/" + name));
+}
+
+}  // namespace
+}  // namespace cw::test
+
+namespace cw::test {
+namespace {
+
+TEST(CwhostStart, ASecondCallerOnANodeOrPlayerInUseIsToldSoAndTheReportNamesIt) {
+  // Node 1's caller plays; the second caller comes in on node 1, or on node 2 as the same
+  // player, through cwhost start on a lent line as under inetd.
+  HostNode node({"--player", "name=`2Sir `0Bob,charm=10"});
+  node.Create({"--node", "2", "--no-players"});
+  WriteHostFile(node.Host("3RDPARTY.DAT"), kDoorLine);
+  DoorVisit first(node);
+  ASSERT_TRUE(first.Await("  > "));
+  const struct {
+    const char* node;
+    const char* told;
+    const char* report;
+  } cases[] = {
+      {"1", "\r\nNode 1 is in use. Please try again later.\r\n",
+       "cwhost: node 1 is in use by another door\n"},
+      {"2", "\r\nYour player is in use on another node. Please try again later.\r\n",
+       "cwhost: the player of record 1 (\"Sir Bob\") is in use by a door on another node\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    RunOptions options = StartOptions(node, {c.node}, LineOn::kStdio);
+    ProgramRun start(BuiltProgram("cwhost"), options);
+    EXPECT_EQ(start.Wait(30), 7);
+    start.WaitForLine(c.told, 2);
+    EXPECT_EQ(start.lineOutput(), c.told);  // the one line, and nothing of the door's
+    EXPECT_TRUE(Holds(start.errorOutput(),
+                      " ended with status 7: the node or its player is in "
+                      "use by another door\n"));
+    EXPECT_TRUE(Holds(start.errorOutput(), c.report));
+  }
+  first.Type("R\r");
+  EXPECT_EQ(first.End(), 0);
+}
+
+TEST(CwhostStart, AReportThatCannotBeWrittenOnStandardOutputGoesOnOnStandardError) {
+  HostNode node;
+  WriteHostFile(node.Host("3RDPARTY.DAT"), kDoorLine);
+  RunOptions options = StartOptions(node, {"1"});
+  options.console.reset();
+  options.outputTo = "/dev/full";
+  ProgramRun start(BuiltProgram("cwhost"), options);
+  Caller caller(start, Caller::Sees::kLine);
+  ASSERT_TRUE(caller.LeaveAtOnce());
+  EXPECT_EQ(start.Wait(30), 0);  // the door's status
+  const std::string& errors = start.errorOutput();
+  EXPECT_TRUE(Holds(errors,
+                    "cwhost: the report could not be written on standard output (No space left on "
+                    "device); it goes on here\ncwhost: node 1: entry 1 of"));
+  EXPECT_TRUE(Holds(errors, " ended with status 0: the caller went back to the host\n"));
 }
 
 }  // namespace

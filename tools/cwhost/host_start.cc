@@ -1,11 +1,17 @@
 #include "tools/cwhost/host_start.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "door/hostdata/node_config.h"
+#include "door/hostdata/player_record.h"
 #include "platform/basic_text.h"
+#include "platform/posix/line_name.h"
 #include "platform/report_text.h"
 #include "platform/runtime_error.h"
 #include "platform/text_file.h"
@@ -46,6 +52,8 @@ std::string DoorOutcome(int status) {
       return "time limit";
     case 6:
       return "run-time error (its report says whether DOOR.ERR holds it)";
+    case 7:
+      return "the node or its player is in use by another door";
   }
   if (status > 128) return "ended by signal " + std::to_string(status - 128);
   return "";
@@ -59,6 +67,53 @@ std::string EndText(const std::string& program, int status, bool door) {
     if (!meaning.empty()) text += ": " + meaning;
   }
   return text;
+}
+
+// Which of the two another door holds, asked of the lock file as a door asks it; "" when
+// neither is held any more (that door ended meanwhile).
+std::string WhatIsInUse(PosixFileSystem& files, const NodeConfig& config, int16_t node,
+                        const NodeFiles& before, std::string& callerLine) {
+  try {
+    if (files.HoldLock(config.hostDir, NodeSpan(node)).state == LockState::kBusy) {
+      callerLine = "Node " + NumberText(node) + " is in use. Please try again later.";
+      return "node " + NumberText(node) + " is in use by another door";
+    }
+    if (before.recordNumber > 0 &&
+        files.HoldLock(config.hostDir, RecordSpan(before.recordNumber)).state == LockState::kBusy) {
+      callerLine = "Your player is in use on another node. Please try again later.";
+      std::string who;
+      if (before.record) {
+        who = " (" + QuotedText(DerivePlayerName(DecodePlayerRecord(*before.record).name)) + ")";
+      }
+      return "the player of record " + NumberText(before.recordNumber) + who +
+             " is in use by a door on another node";
+    }
+  } catch (const RuntimeError& e) {
+    return "which of the two cannot be told: " + FailureText(e);
+  }
+  return "";
+}
+
+// The caller's line as the drop file names it, when the host lent it to the door (stdio,
+// fd:N, or their telnet forms): -1 for a device the door opens itself, or none.
+int LentLine(const NodeFiles& before) {
+  if (!before.dropLines || before.dropLines->size() < 9) return -1;
+  const int64_t port = WholeNumberValue((*before.dropLines)[8].text, 0, 4);
+  if (port < 1) return -1;
+  const std::optional<LineName> name = ParseLineName(LineSettingFor(static_cast<int>(port)));
+  if (!name) return -1;
+  if (name->kind == LineName::Kind::kStdio) return STDOUT_FILENO;
+  if (name->kind == LineName::Kind::kDescriptor) return name->fd;
+  return -1;
+}
+
+// One plain line for the caller, who has been told nothing by the door; a line that takes
+// nothing at once is left alone.
+void TellCaller(int fd, const std::string& text) {
+  const std::string bytes = "\r\n" + text + "\r\n";
+  pollfd ready{fd, POLLOUT, 0};
+  if (::poll(&ready, 1, 1000) != 1 || !(ready.revents & POLLOUT)) return;
+  (void)!::write(fd, bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -122,6 +177,13 @@ int StartModule(PosixFileSystem& files, const StartOptions& options, StartReport
     return e.status;
   }
   report.Line(EndText(program, status, door));
+  if (door && status == 7) {
+    std::string callerLine = "This node is in use. Please try again later.";
+    const std::string inUse = WhatIsInUse(files, config, options.node, before, callerLine);
+    if (!inUse.empty()) report.Line(inUse);
+    const int line = LentLine(before);
+    if (line >= 0) TellCaller(line, callerLine);
+  }
   const NodeFiles after = ReadNodeFiles(files, config, options.node, before.recordNumber);
   for (const std::string& line : DescribeChanges(before, after)) report.Line(line);
   return status;

@@ -3,7 +3,9 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/posix/line_name.h"
@@ -26,17 +28,35 @@ StartReport::~StartReport() {
 
 void StartReport::Line(std::string_view text) {
   const std::string line(text);
-  switch (sink_) {
-    case Sink::kStandardOutput:
-      std::printf("%s\n", line.c_str());
-      std::fflush(stdout);
-      break;
-    case Sink::kStandardError:
-      std::fprintf(stderr, "cwhost: %s\n", line.c_str());
-      break;
-    case Sink::kSystemLog:
-      ::syslog(LOG_NOTICE, "%s", line.c_str());
-      break;
+  // A report that cannot be written where it goes is said where the next place is, with
+  // why, and goes on there: it is never lost without a word.
+  if (sink_ == Sink::kStandardOutput) {
+    if (std::printf("%s\n", line.c_str()) >= 0 && std::fflush(stdout) == 0) return;
+    const std::string reason = std::strerror(errno);
+    std::clearerr(stdout);
+    Fall(Sink::kStandardError,
+         "the report could not be written on standard output (" + reason + "); it goes on here");
+  }
+  if (sink_ == Sink::kStandardError) {
+    if (std::fprintf(stderr, "cwhost: %s\n", line.c_str()) >= 0 && std::fflush(stderr) == 0) {
+      return;
+    }
+    const std::string reason = std::strerror(errno);
+    std::clearerr(stderr);
+    Fall(Sink::kSystemLog,
+         "the report could not be written on standard error (" + reason + "); it goes on here");
+  }
+  ::syslog(LOG_NOTICE, "%s", line.c_str());
+}
+
+void StartReport::Fall(Sink next, const std::string& why) {
+  sink_ = next;
+  if (next == Sink::kSystemLog) {
+    ::openlog("cwhost", LOG_PID, LOG_USER);
+    ::syslog(LOG_NOTICE, "%s", why.c_str());
+  } else if (std::fprintf(stderr, "cwhost: %s\n", why.c_str()) < 0 || std::fflush(stderr) != 0) {
+    std::clearerr(stderr);
+    Fall(Sink::kSystemLog, why);
   }
 }
 

@@ -3,7 +3,8 @@
 // CHARMWRIGHT_COMn names: "stdio" or "telnet:stdio" as under inetd, a systemd socket unit or
 // a board that runs doors on the caller's terminal, or that terminal's device). Nothing of it
 // may reach the caller: it then goes to standard error, or to the system log (ident cwhost)
-// when standard error is a caller's line too (the same open file or terminal).
+// when standard error is a caller's line too (the same open file or terminal). A place that
+// fails (a full disk behind standard output) hands the report on to the next, saying so.
 #pragma once
 
 #include <string>
@@ -23,6 +24,8 @@ class StartReport {
 
  private:
   enum class Sink { kStandardOutput, kStandardError, kSystemLog };
+  // Goes on at `next`, saying `why` there first.
+  void Fall(Sink next, const std::string& why);
   Sink sink_;
 };
 
