@@ -1,5 +1,5 @@
 // Item 6: the module's entries in the host game's menu text 3RDMENU.TXT and module list
-// 3RDPARTY.DAT, appended by an install and taken out by an uninstall.
+// 3RDPARTY.DAT, put in by an install where they are missing and taken out by an uninstall.
 #pragma once
 
 #include <string>
@@ -12,10 +12,14 @@ namespace cw {
 // + the saved module directory without its final character + " /N*".
 std::string ModuleCommandLine(const SetupState& state);
 
-// Appends the module's two menu lines and its two module-list lines in the host directory.
+// Brings the host directory's module list, then its menu, each to listing the module once:
+// the module list's entry with the command line the form now gives, in place of any other
+// of the module's lines there; the menu line back in the line an uninstall emptied before
+// its separator, else both menu lines at the end. A file that lists the module so already
+// is not written.
 void InstallModule(SetupContext& ctx);
 
-// Empties the module's line in the menu and drops its lines from the module list.
+// Empties the module's line in the menu, then drops its lines from the module list.
 void UninstallModule(SetupContext& ctx);
 
 }  // namespace cw

@@ -15,6 +15,9 @@ inline constexpr std::string_view kModuleListFile = "3RDPARTY.DAT";
 // takes. The host check looks for the marker in every byte of a line whatever its length; an
 // uninstall refuses to rewrite a file with a longer line rather than lose any of it.
 inline constexpr size_t kSetupLineLimit = 65536;
+// What an install holds of one of those files: the whole of it, to find out whether the file
+// needs writing at all. A longer file is left as it is.
+inline constexpr size_t kSetupFileLimit = 1 << 20;
 
 // The two lines install appends to the menu text.
 inline constexpr std::string_view kMenuLine = "`2(`01`2) `2Charm`0wright!";

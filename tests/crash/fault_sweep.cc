@@ -109,6 +109,72 @@ std::string StableNames(const std::string& paths) {
   return WithoutNumbers(WithoutNumbers(paths, "/#", kUnnamed), "/proc/self/fd/", "N");
 }
 
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& content) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < content.size();) {
+    size_t end = std::min(content.find('\n', at), content.size());
+    const size_t next = end + 1;
+    if (end > at && content[end - 1] == '\r') --end;
+    lines.push_back(content.substr(at, end - at));
+    at = next;
+  }
+  return lines;
+}
+
+bool Marked(const std::string& line, const ModuleListing& listing) {
+  return std::any_of(
+      listing.markers.begin(), listing.markers.end(),
+      [&](const std::string& marker) { return line.find(marker) != std::string::npos; });
+}
+
+// Whether a file shows the module: a line holds one of its markers.
+bool Shows(const std::string& content, const ModuleListing& listing) {
+  const std::vector<std::string> lines = Lines(content);
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return Marked(line, listing); });
+}
+
+// How often the listing's entry stands in `content` from the start of a line.
+int Entries(const std::string& content, const ModuleListing& listing) {
+  int count = 0;
+  for (size_t at = content.find(listing.entry); at != std::string::npos;
+       at = content.find(listing.entry, at + 1)) {
+    if (at == 0 || content[at - 1] == '\n') ++count;
+  }
+  return count;
+}
+
+std::string ContentOf(const Entry* entry) {
+  return entry == nullptr ? "" : entry->content;
+}
+
+// Empty when `content` lists the module exactly once: its entry once, and no other line that
+// holds a marker or repeats one of the entry's lines (a second separator). Else what is wrong.
+std::string NotListedOnce(const std::string& content, const ModuleListing& listing) {
+  const std::vector<std::string> entryLines = Lines(listing.entry);
+  int moduleLines = 0;
+  for (const std::string& line : Lines(content)) {
+    if (Marked(line, listing) ||
+        std::find(entryLines.begin(), entryLines.end(), line) != entryLines.end())
+      ++moduleLines;
+  }
+  const int entries = Entries(content, listing);
+  const int others = moduleLines - entries * static_cast<int>(entryLines.size());
+  if (entries == 1 && others == 0) return "";
+  return listing.file + " holds the module's entry " + std::to_string(entries) + " times and " +
+         std::to_string(others) + " other lines of the module's";
+}
+
+// A small file's content as text, line ends shown.
+std::string Shown(const Entry* entry) {
+  if (entry == nullptr || entry->kind != 'f' || entry->content.size() > 400) return Describe(entry);
+  std::string text;
+  for (const char c : entry->content)
+    text += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+  return "\"" + text + "\"";
+}
+
 bool IsUnnamed(const std::string& paths) {
   return paths.find(std::string("/#") + kUnnamed) != std::string::npos;
 }
@@ -139,7 +205,7 @@ class Sweep {
   std::vector<std::string> Run() {
     const auto started = std::chrono::steady_clock::now();
     if (StraceProgram().empty()) return {"strace is not installed (scripts/lib/ensure-tools.sh)"};
-    if (!Reference() || !Enumerate()) return problems_;
+    if (!Reference() || !Enumerate() || !FollowUpReference()) return problems_;
     std::vector<std::pair<TracedCall, std::string>> cases;
     for (const std::vector<TracedCall>* calls : {&calls_, &unnamed_}) {
       for (const TracedCall& call : *calls) {
@@ -197,7 +263,8 @@ class Sweep {
     return paths;
   }
 
-  Outcome Play(const std::string& root, const TraceOptions* trace) const {
+  // Runs the program on `root`; cwsetup gets `keys`.
+  Outcome Play(const std::string& root, const TraceOptions* trace, const std::string& keys) const {
     const bool door = scenario_.program == "cwright1";
     const std::string program = BuiltProgram(scenario_.program);
     RunOptions options;
@@ -224,7 +291,7 @@ class Sweep {
     } else {
       if (run->WaitForConsole("Esc to QUIT", 30)) {
         try {
-          run->SendConsole(scenario_.keys);
+          run->SendConsole(keys);
           run->SendConsole("\x1b");
         } catch (const std::runtime_error&) {
         }
@@ -241,7 +308,7 @@ class Sweep {
     Prepare(root.path());
     old_ = Snapshot(root.path());
     TraceOptions trace{traces / "trace", {}, {}, std::nullopt, {}};
-    const Outcome outcome = Play(root.path(), &trace);
+    const Outcome outcome = Play(root.path(), &trace, scenario_.keys);
     new_ = Snapshot(root.path());
     if (outcome.status != 0) {
       Problem("the undisturbed run ended with status " + std::to_string(outcome.status) + ": " +
@@ -271,7 +338,7 @@ class Sweep {
     TempDir root, traces;
     Prepare(root.path());
     TraceOptions trace{traces / "trace", TracedPaths(root.path()), {}, std::nullopt, {}};
-    const Outcome outcome = Play(root.path(), &trace);
+    const Outcome outcome = Play(root.path(), &trace, scenario_.keys);
     if (outcome.status != 0 || Snapshot(root.path()) != new_) {
       Problem("a second undisturbed run did not end as the first (status " +
               std::to_string(outcome.status) + "): the sweep needs a repeatable run");
@@ -294,7 +361,7 @@ class Sweep {
                        Fault{call.name, call.when, action},
                        {}};
     const auto begun = std::chrono::steady_clock::now();
-    const Outcome outcome = Play(root.path(), &trace);
+    const Outcome outcome = Play(root.path(), &trace, scenario_.keys);
     const Tree after = Snapshot(root.path());
     // CW_SWEEP_TIMES=1 lists how long each faulted run took.
     if (std::getenv("CW_SWEEP_TIMES")) {
@@ -338,13 +405,24 @@ class Sweep {
       }
       state[name] = isOld && isNew ? 'b' : isOld ? 'o' : 'n';
     }
-    if (!killed) {
+    // After a kill, a scenario with a follow-up run is held to what that run makes of the
+    // tree instead (below).
+    if (!killed || scenario_.followUpKeys.empty()) {
       for (const auto& [first, second] : scenario_.agreeing) {
         if (state[first] != 'b' && state[second] != 'b' && state[first] != state[second]) {
           Problem(label + ": " + first + " and " + second + " disagree afterwards: one " +
                   (state[first] == 'n' ? "new" : "old") + ", the other " +
                   (state[second] == 'n' ? "new" : "old"));
         }
+      }
+    }
+    if (scenario_.menuAndList) {
+      const auto& [menu, list] = *scenario_.menuAndList;
+      const std::string menuNow = ContentOf(Find(after, menu.file));
+      const std::string listNow = ContentOf(Find(after, list.file));
+      if (Shows(menuNow, menu) && Entries(listNow, list) == 0) {
+        Problem(label + ": " + menu.file + " offers the module, but " + list.file +
+                " lacks its entry: " + Shown(Find(after, list.file)));
       }
     }
 
@@ -380,6 +458,59 @@ class Sweep {
       }
     }
     if (!leftovers.empty()) Recover(label, root.path(), leftovers);
+    if (!scenario_.followUpKeys.empty()) FollowUp(label, root.path());
+  }
+
+  // The follow-up run on the tree before the run: what it makes of that tree is what it must
+  // make of every tree a faulted run leaves.
+  bool FollowUpReference() {
+    if (scenario_.followUpKeys.empty()) return true;
+    if (!scenario_.menuAndList) {
+      Problem("a follow-up run needs the menu and the module list it must finish");
+      return false;
+    }
+    TempDir root;
+    Prepare(root.path());
+    const Outcome outcome = Play(root.path(), nullptr, scenario_.followUpKeys);
+    followed_ = Snapshot(root.path());
+    if (outcome.status != 0) {
+      Problem("the follow-up run on the tree before the run ended with status " +
+              std::to_string(outcome.status) + ": " + outcome.errorOutput);
+      return false;
+    }
+    const auto& [menu, list] = *scenario_.menuAndList;
+    for (const ModuleListing* listing : {&menu, &list}) {
+      const std::string wrong = NotListedOnce(ContentOf(Find(followed_, listing->file)), *listing);
+      if (!wrong.empty()) {
+        Problem("the follow-up run on the tree before the run does not list the module once: " +
+                wrong);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The follow-up run on the tree as the faulted run left it, leftovers and all: it finishes
+  // the job, whatever the fault left.
+  void FollowUp(const std::string& label, const std::string& root) {
+    const Outcome outcome = Play(root, nullptr, scenario_.followUpKeys);
+    if (outcome.status != 0) {
+      Problem(label + ": the follow-up run ended with status " + std::to_string(outcome.status) +
+              ": " + outcome.errorOutput);
+      return;
+    }
+    const Tree after = Snapshot(root);
+    const auto& [menu, list] = *scenario_.menuAndList;
+    for (const ModuleListing* listing : {&menu, &list}) {
+      const Entry* now = Find(after, listing->file);
+      const Entry* wanted = Find(followed_, listing->file);
+      if (const std::string wrong = NotListedOnce(ContentOf(now), *listing); !wrong.empty()) {
+        Problem(label + ": after the follow-up run " + wrong + ": " + Shown(now));
+      } else if (!Same(now, wanted)) {
+        Problem(label + ": after the follow-up run " + listing->file + " is " + Shown(now) +
+                " instead of " + Shown(wanted));
+      }
+    }
   }
 
   void CheckErrorLog(const std::string& label, const std::string& log) {
@@ -410,7 +541,7 @@ class Sweep {
       fs::copy(root + "/" + name, next / name,
                fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
-    const Outcome outcome = Play(next.path(), nullptr);
+    const Outcome outcome = Play(next.path(), nullptr, scenario_.keys);
     const Tree after = Snapshot(next.path());
     if (outcome.status != 0) {
       Problem(label + ": it left " + names + ", and the next run ended with status " +
@@ -434,6 +565,7 @@ class Sweep {
   std::string& figures_;
   TempDir template_;
   Tree old_, new_;
+  Tree followed_;  // the tree before the run after the follow-up run
   std::set<std::string> paths_;
   std::vector<TracedCall> calls_;
   std::vector<TracedCall> unnamed_;  // calls on files without a name, numbered among all

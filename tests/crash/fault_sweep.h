@@ -6,7 +6,13 @@
 //  - each host file (every file there before or after the undisturbed run) holds its old or
 //    its new content, byte for byte, with its mode, or is absent where it was absent;
 //  - a file pair that must agree (a menu and its module list) is old in both or new in both
-//    after a failure (a kill between two renames cannot be helped);
+//    after a failure, and after a kill too unless the scenario names a follow-up run;
+//  - where a scenario names a host's menu and module list, the menu never shows the module
+//    while the module list lacks its entry: the host never offers what it cannot start;
+//  - where a scenario names a follow-up run (one more run of the program on the tree the
+//    faulted run left, to finish what it left), that run succeeds and leaves the menu and the
+//    module list as it leaves them on the tree before the faulted run, each holding the
+//    module's entry exactly once;
 //  - any other file left behind is a temporary, and harmless only if the host never reads
 //    it and the next undisturbed run of the program succeeds and leaves nothing behind;
 //  - DOOR.ERR, the error log, may gain whole lines after a failure;
@@ -16,6 +22,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,6 +30,14 @@
 #include "tests/support/caller_script.h"
 
 namespace cw::test {
+
+// How a host file lists a module: the entry's lines (each with its line end), and the
+// markers by which any line counts as the module's.
+struct ModuleListing {
+  std::string file;  // below the root
+  std::string entry;
+  std::vector<std::string> markers;
+};
 
 struct SweepScenario {
   std::string name;
@@ -35,8 +50,15 @@ struct SweepScenario {
   std::vector<ScriptStep> script;
   // cwsetup: these keys go to its console once the form shows, then Esc.
   std::string keys;
-  // Files (below the root) that must agree after a failure.
+  // Files (below the root) that must agree after a failure, and after a kill unless the
+  // scenario names a follow-up run.
   std::vector<std::pair<std::string, std::string>> agreeing;
+  // The module in the host's menu, which offers it, and in the module list, which the host
+  // starts it from; unset: neither is looked at.
+  std::optional<std::pair<ModuleListing, ModuleListing>> menuAndList;
+  // cwsetup: the keys of the follow-up run, after which each of `menuAndList` lists the
+  // module exactly once; empty: no follow-up run.
+  std::string followUpKeys;
 };
 
 inline void PrintTo(const SweepScenario& scenario, std::ostream* out) {

@@ -104,6 +104,14 @@ TEST_F(CwsetupTest, SavesInstallsAndUninstallsOnARealConsole) {
   EXPECT_EQ(ReadHostFile(dir / "LORD/IGM/IGM1.DAT"), "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n0\r\n");
   EXPECT_FALSE(HostFileExists(dir / "LORD/3RDMENU.TXT.$$$"));
   EXPECT_FALSE(HostFileExists(dir / "LORD/3RDPARTY.DAT.$$$"));
+
+  // Installing again puts the menu line back before the separator the uninstall left, and
+  // once more changes nothing.
+  for (int run = 0; run < 2; ++run) {
+    RunWithKeys(kDown + kDown + kDown + kDown + kEnter + kEnter);
+    EXPECT_EQ(ReadHostFile(dir / "LORD/3RDMENU.TXT"), kOtherMenu + kMenuLine + kMenuSeparator);
+    EXPECT_EQ(ReadHostFile(dir / "LORD/3RDPARTY.DAT"), kOtherModule + kModuleEntry);
+  }
 }
 
 TEST_F(CwsetupTest, LinksPlantedAtTheTemporaryNamesAreRemovedNotFollowed) {

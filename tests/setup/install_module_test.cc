@@ -26,20 +26,144 @@ TEST_F(InstallModuleTest, SaveThenInstallCreatesBothHostFiles) {
   EXPECT_TRUE(p.tones().empty());
 }
 
-TEST_F(InstallModuleTest, InstallAppendsToTheHostFilesEveryTime) {
-  Put("/c/LORD/3RDMENU.TXT", kOtherMenu);
-  Put("/c/LORD/3RDPARTY.DAT", kOtherModule);
-  SaveAndActOnItem6();
-  RunToEnd();
-  EXPECT_EQ(File("/c/LORD/3RDMENU.TXT"), kOtherMenu + kMenuEntry);
-  EXPECT_EQ(File("/c/LORD/3RDPARTY.DAT"), kOtherModule + kModuleEntry);
+// The renames the scripted file system saw, by the name each put in place, in order.
+std::vector<std::string> Renamed(const MemoryFileSystem& memory) {
+  std::vector<std::string> renamed;
+  for (const std::string& entry : memory.log()) {
+    if (entry.rfind("rename ", 0) == 0) renamed.push_back(entry.substr(entry.find(" -> ") + 4));
+  }
+  return renamed;
+}
 
-  // A second run starts from the defaults and appends the entries once more.
-  SetupContext again(p);
-  for (const std::string& key : {kDown, kDown, kDown, kDown, kEnter, kEnter, kEsc}) p.QueueKey(key);
-  RunSetupForm(again);
-  EXPECT_EQ(File("/c/LORD/3RDMENU.TXT"), kOtherMenu + kMenuEntry + kMenuEntry);
-  EXPECT_EQ(File("/c/LORD/3RDPARTY.DAT"), kOtherModule + kModuleEntry + kModuleEntry);
+TEST_F(InstallModuleTest, EachFileListsTheModuleOnceAfterAnInstallAndNotAtAllAfterAnUninstall) {
+  const std::string menu = "/c/LORD/3RDMENU.TXT";
+  const std::string list = "/c/LORD/3RDPARTY.DAT";
+  const std::string emptied = kOtherMenu + "\r\n" + kMenuSeparator;  // what an uninstall leaves
+  const std::string oldEntry = "D:\\OLD\\CWRIGHT1.EXE /CPD:\\OLD /N*\r\n`2Charm`0wright!\r\n";
+  const struct {
+    const char* name;
+    std::string menu, list;
+    std::string installedMenu, installedList;
+    std::vector<std::string> installRenames;  // the files an install puts in place, in order
+    std::string uninstalledMenu, uninstalledList;
+  } cases[] = {
+      {"without the module",
+       kOtherMenu,
+       kOtherModule,
+       kOtherMenu + kMenuEntry,
+       kOtherModule + kModuleEntry,
+       {list, menu},
+       kOtherMenu,
+       kOtherModule},
+      {"installed",
+       kOtherMenu + kMenuEntry,
+       kOtherModule + kModuleEntry,
+       kOtherMenu + kMenuEntry,
+       kOtherModule + kModuleEntry,
+       {},
+       emptied,
+       kOtherModule},
+      {"installed from another module directory",
+       kOtherMenu + kMenuEntry,
+       kOtherModule + oldEntry + "Z\r\n",
+       kOtherMenu + kMenuEntry,
+       kOtherModule + kModuleEntry + "Z\r\n",
+       {list},
+       emptied,
+       kOtherModule + "Z\r\n"},
+      // The menu line goes back before the separator the uninstall left.
+      {"uninstalled",
+       emptied + "Z\r\n",
+       kOtherModule,
+       kOtherMenu + kMenuEntry + "Z\r\n",
+       kOtherModule + kModuleEntry,
+       {list, menu},
+       emptied + "Z\r\n",
+       kOtherModule},
+      {"the menu line without the module list's",
+       kOtherMenu + kMenuEntry,
+       kOtherModule,
+       kOtherMenu + kMenuEntry,
+       kOtherModule + kModuleEntry,
+       {list},
+       emptied,
+       kOtherModule},
+      {"the module list's lines without the menu line",
+       kOtherMenu,
+       kOtherModule + kModuleEntry,
+       kOtherMenu + kMenuEntry,
+       kOtherModule + kModuleEntry,
+       {menu},
+       kOtherMenu,
+       kOtherModule},
+      // One copy stays where the first stood; the second goes with its separator.
+      {"installed twice",
+       kOtherMenu + kMenuEntry + kMenuEntry,
+       kModuleEntry + kOtherModule + kModuleEntry,
+       kOtherMenu + kMenuEntry,
+       kModuleEntry + kOtherModule,
+       {list, menu},
+       emptied + "\r\n" + kMenuSeparator,
+       kOtherModule},
+      {"half an entry",
+       kOtherMenu + "`2Charm`0wright\r\n",
+       "C:\\X\\CWRIGHT1.EXE\r\n" + kOtherModule,
+       kOtherMenu + "`2Charm`0wright\r\n",
+       kModuleEntry + kOtherModule,
+       {list},
+       kOtherMenu + "\r\n",
+       kOtherModule},
+      // An empty line of the host's own is no emptied menu line, and a last line without its
+      // end gets one before the module's lines.
+      {"an empty line, no line end",
+       "A\r\n\r\nB",
+       "X",
+       "A\r\n\r\nB\r\n" + kMenuEntry,
+       "X\r\n" + kModuleEntry,
+       {list, menu},
+       "A\r\n\r\nB\r\n",
+       "X\r\n"},
+      // Lines ended by a line feed alone keep their ends; the module's entry is found in them.
+      {"line feeds",
+       "A\nB\n",
+       "X\nC:\\LORD\\IGM\\CWRIGHT1.EXE /CPC:\\LORD\\IGM /N*\n`2Charm`0wright!",
+       "A\nB\n" + kMenuEntry,
+       "X\nC:\\LORD\\IGM\\CWRIGHT1.EXE /CPC:\\LORD\\IGM /N*\n`2Charm`0wright!",
+       {menu},
+       "A\r\nB\r\n",
+       "X\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetupRun install;
+    MemoryFileSystem& installed = install.p.memory();
+    installed.PutFile(menu, c.menu);
+    installed.PutFile(list, c.list);
+    SaveNodeConfig(install.ctx);
+    InstallModule(install.ctx);
+    EXPECT_EQ(installed.GetFile(menu), c.installedMenu);
+    EXPECT_EQ(installed.GetFile(list), c.installedList);
+    // The node configuration's rename first.
+    const std::vector<std::string> renamed = Renamed(installed);
+    ASSERT_FALSE(renamed.empty());
+    EXPECT_EQ(std::vector<std::string>(renamed.begin() + 1, renamed.end()), c.installRenames);
+    EXPECT_TRUE(install.ctx.state.ModuleInstalled);
+    EXPECT_FALSE(install.ctx.state.LastActionFailed);
+    EXPECT_EQ(installed.FileNames("/c/LORD"),
+              (std::vector<std::string>{"3RDMENU.TXT", "3RDPARTY.DAT", "CWRIGHT.LCK", "IGM"}));
+
+    SetupRun uninstall;
+    MemoryFileSystem& uninstalled = uninstall.p.memory();
+    uninstalled.PutFile(menu, c.menu);
+    uninstalled.PutFile(list, c.list);
+    uninstall.ctx.state.ModuleInstalled = true;
+    UninstallModule(uninstall.ctx);
+    EXPECT_EQ(uninstalled.GetFile(menu), c.uninstalledMenu);
+    EXPECT_EQ(uninstalled.GetFile(list), c.uninstalledList);
+    EXPECT_EQ(Renamed(uninstalled), (std::vector<std::string>{menu, list}));
+    EXPECT_FALSE(uninstall.ctx.state.ModuleInstalled);
+    EXPECT_FALSE(uninstall.ctx.state.LastActionFailed);
+  }
 }
 
 TEST_F(InstallModuleTest, TheCommandLineJoinsTheFormsAndTheSavedModuleDirectory) {
@@ -118,7 +242,8 @@ TEST_F(InstallModuleTest, AMissingHostDirectoryWritesNothing) {
 }
 
 TEST_F(InstallModuleTest, AFailurePartWayLeavesBothHostFilesAsTheyWere) {
-  // Each step of the two replacements in turn: the menu and the module list always agree.
+  // Each step of the two replacements in turn: the menu and the module list always agree. The
+  // module list is put in place first, and put back when the menu cannot follow.
   const struct {
     const char* step;
     MemoryFileSystem::Op op;
@@ -129,8 +254,11 @@ TEST_F(InstallModuleTest, AFailurePartWayLeavesBothHostFilesAsTheyWere) {
       {"module list written", MemoryFileSystem::Op::kWrite, "/c/LORD/3RDPARTY.DAT.$$$", ENOSPC},
       {"module list flushed", MemoryFileSystem::Op::kSync, "/c/LORD/3RDPARTY.DAT.$$$", EIO},
       {"module list permissions", MemoryFileSystem::Op::kChmod, "/c/LORD/3RDPARTY.DAT.$$$", EIO},
-      {"menu renamed", MemoryFileSystem::Op::kRename, "/c/LORD/3RDMENU.TXT", EIO},
       {"module list renamed", MemoryFileSystem::Op::kRename, "/c/LORD/3RDPARTY.DAT", EIO},
+      {"directory flushed after the module list's rename", MemoryFileSystem::Op::kDirectorySync,
+       "/c/LORD", EIO},
+      {"menu flushed", MemoryFileSystem::Op::kSync, "/c/LORD/3RDMENU.TXT.$$$", EIO},
+      {"menu renamed", MemoryFileSystem::Op::kRename, "/c/LORD/3RDMENU.TXT", EIO},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
@@ -138,6 +266,7 @@ TEST_F(InstallModuleTest, AFailurePartWayLeavesBothHostFilesAsTheyWere) {
     MemoryFileSystem& memory = run.p.memory();
     memory.PutFile("/c/LORD/3RDMENU.TXT", kOtherMenu);
     memory.PutFile("/c/LORD/3RDPARTY.DAT", kOtherModule);
+    memory.PutFile("/c/LORD/CWRIGHT.LCK", "");  // made by an earlier program
     SaveNodeConfig(run.ctx);
     memory.FailNext(c.op, c.path, c.err);
     InstallModule(run.ctx);
@@ -158,20 +287,27 @@ TEST_F(InstallModuleTest, AFailurePartWayLeavesBothHostFilesAsTheyWere) {
 
 TEST_F(InstallModuleTest, AFailedPutBackIsToldAndItem6FollowsTheMenu) {
   Put("/c/LORD/3RDMENU.TXT", kOtherMenu);
+  Put("/c/LORD/3RDPARTY.DAT", kOtherModule);
   SaveNodeConfig(ctx);
-  // The module list's rename fails, and so does the rename that would put the menu back.
-  p.memory().FailNext(MemoryFileSystem::Op::kRename, "/c/LORD/3RDPARTY.DAT", EIO);
-  p.memory().OnNext(MemoryFileSystem::Op::kRename, "/c/LORD/3RDPARTY.DAT", [&] {
-    p.memory().FailNext(MemoryFileSystem::Op::kRename, "/c/LORD/3RDMENU.TXT", EIO);
+  // The menu's rename fails, and so does the rename that would put the module list back.
+  p.memory().FailNext(MemoryFileSystem::Op::kRename, "/c/LORD/3RDMENU.TXT", EIO);
+  p.memory().OnNext(MemoryFileSystem::Op::kRename, "/c/LORD/3RDMENU.TXT", [&] {
+    p.memory().FailNext(MemoryFileSystem::Op::kRename, "/c/LORD/3RDPARTY.DAT", EIO);
   });
   InstallModule(ctx);
-  EXPECT_EQ(File("/c/LORD/3RDMENU.TXT"), kOtherMenu + kMenuEntry);
-  EXPECT_FALSE(p.memory().HasFile("/c/LORD/3RDPARTY.DAT"));
-  EXPECT_TRUE(state.ModuleInstalled);  // the menu lists it: item 6 offers to take it out
+  // The host can start the module but does not offer it; item 6 offers the install that
+  // finishes the job.
+  EXPECT_EQ(File("/c/LORD/3RDMENU.TXT"), kOtherMenu);
+  EXPECT_EQ(File("/c/LORD/3RDPARTY.DAT"), kOtherModule + kModuleEntry);
+  EXPECT_FALSE(state.ModuleInstalled);
   ASSERT_EQ(state.FailureReports.size(), 1u);
-  EXPECT_NE(state.FailureReports[0].find("3RDMENU.TXT could not be put back as it was"),
+  EXPECT_NE(state.FailureReports[0].find("3RDPARTY.DAT could not be put back as it was"),
             std::string::npos)
       << state.FailureReports[0];
+  InstallModule(ctx);
+  EXPECT_EQ(File("/c/LORD/3RDMENU.TXT"), kOtherMenu + kMenuEntry);
+  EXPECT_EQ(File("/c/LORD/3RDPARTY.DAT"), kOtherModule + kModuleEntry);
+  EXPECT_TRUE(state.ModuleInstalled);
 }
 
 class UninstallModuleTest : public SetupTest {
@@ -337,23 +473,44 @@ TEST_F(UninstallModuleTest, AModuleListThatCannotBeOpenedChangesNeitherFile) {
   }
 }
 
-TEST_F(UninstallModuleTest, AFileWithALineTooLongToRewriteIsLeftAsItWas) {
-  const std::string longLine(kSetupLineLimit + 1, 'x');
-  const std::string menu = kOtherMenu + kMenuEntry;
-  const std::string list = kOtherModule + longLine + "\r\n" + kModuleEntry;
-  Put("/c/LORD/3RDMENU.TXT", menu);
-  Put("/c/LORD/3RDPARTY.DAT", list);
-  state.ModuleInstalled = true;
-  UninstallModule(ctx);
-  EXPECT_EQ(TextAt(21, 17, 43), "The File 3RDPARTY.DAT could not be written.");
-  EXPECT_EQ(File("/c/LORD/3RDMENU.TXT"), menu);
-  EXPECT_EQ(File("/c/LORD/3RDPARTY.DAT"), list);
-  EXPECT_EQ(p.memory().FileNames("/c/LORD").size(), 4u);  // with the lock file
-  EXPECT_TRUE(state.ModuleInstalled);
-  ASSERT_EQ(state.FailureReports.size(), 1u);
-  EXPECT_EQ(state.FailureReports[0],
-            "cwsetup: uninstall failed: C:\\LORD\\3RDPARTY.DAT (/c/LORD/3RDPARTY.DAT): line 3 is "
-            "longer than 65536 bytes, which the installer does not rewrite; the file is as it was");
+TEST_F(UninstallModuleTest, AFileTooLongToRewriteIsLeftAsItWas) {
+  // An install holds a whole file, an uninstall a whole line.
+  const std::string tooLarge = kOtherMenu + std::string(kSetupFileLimit, 'x') + "\r\n";
+  const std::string longLine = kOtherModule + std::string(kSetupLineLimit + 1, 'x') + "\r\n";
+  const struct {
+    bool install;
+    std::string menu, list;
+    std::string notice, report;
+  } cases[] = {
+      {true, tooLarge, kOtherModule, "The Directory C:\\LORD\\ does not exist.",
+       "cwsetup: install failed: C:\\LORD\\3RDMENU.TXT (/c/LORD/3RDMENU.TXT): the file is longer "
+       "than 1048576 bytes, which the installer does not rewrite; the file is as it was"},
+      {false, kOtherMenu + kMenuEntry, longLine + kModuleEntry,
+       "The File 3RDPARTY.DAT could not be written.",
+       "cwsetup: uninstall failed: C:\\LORD\\3RDPARTY.DAT (/c/LORD/3RDPARTY.DAT): line 3 is "
+       "longer than 65536 bytes, which the installer does not rewrite; the file is as it was"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notice);
+    SetupRun run;
+    MemoryFileSystem& memory = run.p.memory();
+    memory.PutFile("/c/LORD/3RDMENU.TXT", c.menu);
+    memory.PutFile("/c/LORD/3RDPARTY.DAT", c.list);
+    if (c.install) {
+      SaveNodeConfig(run.ctx);
+      InstallModule(run.ctx);
+    } else {
+      run.ctx.state.ModuleInstalled = true;
+      UninstallModule(run.ctx);
+    }
+    EXPECT_EQ(run.p.screen().RowText(21).substr(16, c.notice.size()), c.notice);
+    EXPECT_EQ(memory.GetFile("/c/LORD/3RDMENU.TXT"), c.menu);
+    EXPECT_EQ(memory.GetFile("/c/LORD/3RDPARTY.DAT"), c.list);
+    EXPECT_EQ(memory.FileNames("/c/LORD").size(), 4u);  // with the IGM directory and the lock file
+    // Item 6 follows the menu, which lists the module only in the uninstall's case.
+    EXPECT_EQ(run.ctx.state.ModuleInstalled, !c.install);
+    EXPECT_EQ(run.ctx.state.FailureReports, std::vector<std::string>{c.report});
+  }
 }
 
 TEST_F(InstallModuleTest, ARefusedInstallCountsAsAFailedAction) {
