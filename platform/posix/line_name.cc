@@ -1,5 +1,6 @@
 #include "platform/posix/line_name.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,22 +63,30 @@ bool SameFile(int fd, int other) {
 bool IsAConfiguredLine(int fd) {
   struct stat target;
   if (::fstat(fd, &target) != 0) return false;
+  const bool standardLine = SameFile(fd, STDIN_FILENO) || SameFile(fd, STDOUT_FILENO);
   for (int port = 1; port <= 4; ++port) {
     const std::string variable = "CHARMWRIGHT_COM" + std::to_string(port);
     const char* value = std::getenv(variable.c_str());
     if (value == nullptr || *value == '\0') continue;
+    // A value that does not parse, or names nothing there is, leaves the caller's line
+    // unknown: it may be what the door was given on standard input and output, as with stdio.
     const std::optional<LineName> name = ParseLineName(value);
-    if (!name) continue;
+    if (!name) {
+      if (standardLine) return true;
+      continue;
+    }
     switch (name->kind) {
       case LineName::Kind::kStdio:
-        if (SameFile(fd, STDIN_FILENO) || SameFile(fd, STDOUT_FILENO)) return true;
+        if (standardLine) return true;
         break;
       case LineName::Kind::kDescriptor:
-        if (SameFile(fd, name->fd)) return true;
+        if (::fcntl(name->fd, F_GETFD) < 0 ? standardLine : SameFile(fd, name->fd)) return true;
         break;
       case LineName::Kind::kDevice: {
         struct stat device;
-        if (::stat(name->path.c_str(), &device) == 0 && SameStat(target, device)) return true;
+        if (::stat(name->path.c_str(), &device) != 0 ? standardLine : SameStat(target, device)) {
+          return true;
+        }
         break;
       }
     }

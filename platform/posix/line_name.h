@@ -28,7 +28,8 @@ std::optional<LineName> ParseLineName(std::string_view value);
 bool SameFile(int fd, int other);
 
 // Whether descriptor `fd` is, or may become, the caller's line: the same file as any
-// CHARMWRIGHT_COMn that is set.
+// CHARMWRIGHT_COMn that is set. A set value that does not parse, or names no device or open
+// descriptor, counts as stdio does: standard input and output, and what is the same file.
 bool IsAConfiguredLine(int fd);
 
 }  // namespace cw

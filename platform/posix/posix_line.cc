@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -94,20 +95,31 @@ std::string Reason(int err) {
 PosixLine::~PosixLine() {
   Flush();
   RestoreSettings();
-  if (ownsFd_ && readFd_ >= 0) {
-    ::ioctl(readFd_, TIOCNXCL);  // the next program may open the device again
-    ::close(readFd_);
-  }
+  ReleaseDevice();
   if (ownWriteFd_ >= 0) ::close(ownWriteFd_);
+}
+
+void PosixLine::ReleaseDevice() {
+  // The lock file goes while the device's flock is still held, so that the next door never
+  // finds it.
+  lock_.Release();
+  if (!ownsFd_ || readFd_ < 0) return;
+  ::ioctl(readFd_, TIOCNXCL);  // the next program may open the device again
+  ::close(readFd_);
+  readFd_ = writeFd_ = -1;
+  ownsFd_ = false;
 }
 
 void PosixLine::Open(int comPort, int64_t speed) {
   const std::string port = "COM" + std::to_string(comPort);
   if (comPort < 1 || comPort > 4) throw RuntimeError(kDeviceUnavailable, port);
   name_ = LineSettingFor(comPort);
-  const std::string subject = port + " (" + name_ + ")";
+  const std::string subject = port + " (\"" + name_ + "\")";
   const std::optional<LineName> name = ParseLineName(name_);
-  if (!name) throw RuntimeError(kBadFileName, subject, "", "not a device, stdio or fd:N");
+  if (!name) {
+    throw RuntimeError(kBadFileName, subject, "",
+                       "not a device path, stdio, fd:N, telnet:stdio or telnet:fd:N");
+  }
   switch (name->kind) {
     case LineName::Kind::kStdio:
       readFd_ = STDIN_FILENO;
@@ -134,7 +146,7 @@ void PosixLine::Open(int comPort, int64_t speed) {
     }
     if (terminal) SetRaw(subject, speed);
   } catch (const RuntimeError&) {
-    lock_.Release();
+    ReleaseDevice();
     throw;
   }
   ChooseWriteWay();
@@ -147,24 +159,42 @@ void PosixLine::Open(int comPort, int64_t speed) {
 
 void PosixLine::OpenDevice(const std::string& subject) {
   const std::string& path = name_;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
-    // Held for this door alone: the lock file for every program that honours the
-    // convention (root included), the exclusive mode below for every other opener.
-    if (const std::string busy = lock_.Acquire(path); !busy.empty()) {
-      throw RuntimeError(kDeviceUnavailable, subject, path, busy);
-    }
+  // A lock file with a live owner: the device is not touched at all.
+  if (const std::string busy = DeviceLock::InUseBy(path); !busy.empty()) {
+    throw RuntimeError(kDeviceUnavailable, subject, path, busy);
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    lock_.Release();
     throw RuntimeError(
         err == ENAMETOOLONG ? kBadFileName : kDeviceUnavailable, subject, path,
         err == EBUSY ? "in use (opened exclusively by another program)" : Reason(err));
   }
   readFd_ = writeFd_ = fd;
   ownsFd_ = true;
+  // Every door takes the device's flock first and keeps it to its end, so a second door
+  // stops here, root too (whom the exclusive mode does not stop), whatever state the first
+  // door's lock file is in; and only the holder judges, removes or makes the lock file.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ReleaseDevice();
+    std::string busy = "cannot be locked: " + Reason(err);
+    if (err == EWOULDBLOCK) {
+      busy = DeviceLock::InUseBy(path);
+      if (busy.empty()) busy = "in use (locked by another program)";
+    }
+    throw RuntimeError(kDeviceUnavailable, subject, path, busy);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) {
+    // The lock file for every program that honours the convention.
+    if (const std::string busy = lock_.Acquire(path); !busy.empty()) {
+      ReleaseDevice();
+      throw RuntimeError(kDeviceUnavailable, subject, path, busy);
+    }
+    if (!lock_.warning().empty()) warning_ = subject + ": " + lock_.warning();
+  }
+  // And the exclusive mode for every other opener.
   if (::isatty(fd)) ::ioctl(fd, TIOCEXCL);
 }
 

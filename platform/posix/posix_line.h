@@ -75,6 +75,9 @@ class PosixLine {
   int terminalFd() const { return readFd_; }
   // The device's lock file, or "".
   const std::string& lockPath() const { return lock_.path(); }
+  // What the system operator should know of how the line was opened (a stale lock file
+  // that had to stay), or "".
+  const std::string& warning() const { return warning_; }
 
   // How long output may make no progress before the line counts as hung up
   // (kOutputDeadlineSeconds; tests shorten it).
@@ -95,7 +98,10 @@ class PosixLine {
                    // once poll() says there is room, so that no write can block
   };
 
+  // Opens the device by path: locked (flock, the UUCP lock file) and exclusive.
   void OpenDevice(const std::string& subject);
+  // Gives a device opened by path back: its lock file, its exclusive mode, its descriptor.
+  void ReleaseDevice();
   void SetRaw(const std::string& subject, int64_t speed);
   void ChooseWriteWay();
   bool FillBuffer();
@@ -128,6 +134,7 @@ class PosixLine {
   std::optional<TelnetState> telnet_;
   std::optional<termios> savedSettings_;  // restored at the end for lent lines
   DeviceLock lock_;
+  std::string warning_;
   std::string name_;
 };
 

@@ -312,6 +312,7 @@ void PosixPlatform::OpenLine(int comPort, int64_t speed) {
   // The caller's own line is never the local screen or keyboard.
   if (line_.Is(STDOUT_FILENO)) consoleOn_ = speakerOn_ = false;
   if (line_.Is(STDIN_FILENO)) keyboardOn_ = false;
+  if (!line_.warning().empty()) Report("cwright1: warning: " + line_.warning());
 }
 
 uint8_t PosixPlatform::PortIn(uint16_t address) {

@@ -43,6 +43,51 @@ TEST(E2eReports, UnderAStdioLauncherTheTrapsLinesAreTheLastBytesTheCallerGets) {
   EXPECT_TRUE(OnlyColourSequences(received));
 }
 
+// A line setting that names no line at all: the door cannot know which line is the
+// caller's, so standard input and output count as the caller's, as with stdio.
+TEST(E2eReports, ALineSettingThatNamesNoLineKeepsTheScreenAndTheReportOffTheCaller) {
+  struct Case {
+    const char* value;
+    int number;
+    const char* why;
+  } cases[] = {
+      {"telnet:/dev/ttyS0", 64, "not a device path, stdio, fd:N, telnet:stdio or telnet:fd:N"},
+      {"fd:x", 64, "not a device path, stdio, fd:N, telnet:stdio or telnet:fd:N"},
+      {"telnet:stdio ", 64, "not a device path, stdio, fd:N, telnet:stdio or telnet:fd:N"},
+      {"/nonexistent/ttyS9", 68, "No such file or directory"},
+      {"fd:987", 68, "no such open descriptor"},
+  };
+  for (const Case& c : cases) {
+    for (const ErrorsTo errors : {ErrorsTo::kLine, ErrorsTo::kCapture}) {
+      SCOPED_TRACE(std::string(c.value) +
+                   (errors == ErrorsTo::kLine ? ", errors on the line" : ""));
+      HostNode node;
+      RunOptions options;
+      options.args = {"/CPC:\\LORD\\IGM", "/N1"};
+      options.env = {{"CHARMWRIGHT_DRIVE_C", node.root()}, {"CHARMWRIGHT_COM1", c.value}};
+      options.lineVariable = "";
+      options.line = LineOn::kStdio;  // standard input and output on the caller's terminal
+      options.errors = errors;
+      options.cwd = node.root();
+      options.faketime = kFastClock;
+      ProgramRun run(BuiltProgram("cwright1"), options);
+      EXPECT_EQ(run.Wait(), 6);
+      EXPECT_EQ(Printable(run.lineOutput()), "");
+      EXPECT_TRUE(ReadHostFile(node.root() + "/DOOR.ERR")
+                      .starts_with(" ERROR " + std::to_string(c.number) + " at line 0 on "));
+      if (errors == ErrorsTo::kCapture) {
+        const std::string& report = run.errorOutput();
+        EXPECT_NE(report.find("run-time error " + std::to_string(c.number)), std::string::npos)
+            << report;
+        EXPECT_NE(report.find("\"COM1:2400,N,8,1,CS,DS,CD,DT on " + std::string(c.value) +
+                              "\": " + c.why),
+                  std::string::npos)
+            << report;
+      }
+    }
+  }
+}
+
 TEST(E2eReports, AnEscapeSequenceInTheNodesHostLineReachesTheReportEscaped) {
   HostNode node;
   // A host line that would set the operator's terminal title and clear the screen.

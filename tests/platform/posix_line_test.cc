@@ -13,6 +13,7 @@
 #include "platform/posix/posix_platform.h"
 #include "platform/runtime_error.h"
 #include "platform/uart.h"
+#include "tests/support/lock_files.h"
 #include "tests/support/pty.h"
 #include "tests/support/temp_dir.h"
 
@@ -118,17 +119,20 @@ TEST_F(PosixLineTest, ModemControlWritesKeepTheOtherBitsWithoutModemLines) {
 TEST(PosixLine, DevicesThatCannotBeALineFail) {
   test::TempDir dir;
   test::WriteHostFile(dir / "plain", "not a line");
+  constexpr const char* kNoLine = "not a device path, stdio, fd:N, telnet:stdio or telnet:fd:N";
   struct Case {
     const char* device;
     int port;
     int number;
-  } cases[] = {{"/nonexistent/ttyS9", 1, 68},
-               {"fd:x", 1, 64},
-               {"telnet:/dev/ttyS0", 1, 64},
-               {"fd:", 1, 64},
-               {"fd:987", 1, 68},
-               {"", 5, 68},
-               {"/dev/null", 1, 68}};
+    const char* reason;
+  } cases[] = {{"/nonexistent/ttyS9", 1, 68, "No such file or directory"},
+               {"fd:x", 1, 64, kNoLine},
+               {"telnet:/dev/ttyS0", 1, 64, kNoLine},
+               {"telnet:stdio ", 1, 64, kNoLine},
+               {"fd:", 1, 64, kNoLine},
+               {"fd:987", 1, 68, "no such open descriptor"},
+               {"", 5, 68, ""},
+               {"/dev/null", 1, 68, "not a terminal, pipe or socket"}};
   for (const Case& c : cases) {
     ::setenv("CHARMWRIGHT_COM1", c.device, 1);
     PosixLine line;
@@ -137,6 +141,10 @@ TEST(PosixLine, DevicesThatCannotBeALineFail) {
       ADD_FAILURE() << c.device << " opened";
     } catch (const RuntimeError& e) {
       EXPECT_EQ(e.number(), c.number) << c.device;
+      EXPECT_EQ(e.reason(), c.reason) << c.device;
+      if (c.port == 1) {
+        EXPECT_EQ(e.subject(), "COM1 (\"" + std::string(c.device) + "\")");
+      }
     }
   }
   ::setenv("CHARMWRIGHT_COM1", (dir / "plain").c_str(), 1);
@@ -276,6 +284,18 @@ TEST_F(PosixLineTest, OutputThatGoesSlowlyButGoesIsNoHangUp) {
   ::waitpid(reader, nullptr, 0);
 }
 
+// Opening COMn fails: its device is in use.
+void ExpectInUse(int comPort) {
+  PosixLine line;
+  try {
+    line.Open(comPort, 2400);
+    ADD_FAILURE() << "a device in use opened twice";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), kDeviceUnavailable);
+    EXPECT_NE(e.reason().find("in use"), std::string::npos) << e.reason();
+  }
+}
+
 TEST_F(PosixLineTest, ADeviceIsHeldExclusivelyUntilItsLineEnds) {
   {
     PosixLine first;
@@ -283,14 +303,7 @@ TEST_F(PosixLineTest, ADeviceIsHeldExclusivelyUntilItsLineEnds) {
     if (!first.lockPath().empty()) {
       EXPECT_TRUE(test::HostFileExists(first.lockPath()));
     }
-    PosixLine second;
-    try {
-      second.Open(1, 2400);
-      ADD_FAILURE() << "a device in use opened twice";
-    } catch (const RuntimeError& e) {
-      EXPECT_EQ(e.number(), kDeviceUnavailable);
-      EXPECT_NE(e.reason().find("in use"), std::string::npos) << e.reason();
-    }
+    ExpectInUse(1);
   }
   PosixLine again;
   EXPECT_NO_THROW(again.Open(1, 2400));
@@ -410,6 +423,113 @@ TEST_F(PosixLineTest, ReportsGoToTheSystemLogWhenStandardErrorIsTheCallersLine) 
     EXPECT_TRUE(door.ReportsToSystemLog());
   }
   ::close(file);
+}
+
+// A set line that names no line leaves the caller's line unknown: it may be on standard input
+// and output, as with stdio, and what is the same file counts as the line too.
+TEST_F(PosixLineTest, ASetLineThatNamesNoLineCountsAsStandardInputAndOutput) {
+  test::TempDir dir;
+  const int file = ::open((dir / "errors").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(file, 0);
+  PosixPlatform door(PosixProgram::kDoor);
+  // A device that is there is the line: standard output is not.
+  EXPECT_FALSE(IsAConfiguredLine(STDOUT_FILENO));
+  for (const char* value :
+       {"telnet:/dev/ttyS0", "fd:x", "telnet:stdio ", "/nonexistent/ttyS9", "fd:987"}) {
+    ::setenv("CHARMWRIGHT_COM2", value, 1);
+    EXPECT_TRUE(IsAConfiguredLine(STDOUT_FILENO)) << value;
+    EXPECT_TRUE(IsAConfiguredLine(STDIN_FILENO)) << value;
+    EXPECT_FALSE(IsAConfiguredLine(file)) << value;
+    {
+      StandardErrorOn error(STDOUT_FILENO);
+      EXPECT_TRUE(door.ReportsToSystemLog()) << value;
+    }
+    {
+      StandardErrorOn error(file);
+      EXPECT_FALSE(door.ReportsToSystemLog()) << value;
+    }
+  }
+  ::unsetenv("CHARMWRIGHT_COM2");
+  ::close(file);
+}
+
+// A pipe between the test and a child it forks; each side closes the end it does not use.
+struct ChildPipe {
+  ChildPipe() {
+    if (::pipe(fds) != 0) ADD_FAILURE() << "pipe";
+  }
+  ~ChildPipe() {
+    CloseEnd(0);
+    CloseEnd(1);
+  }
+  void CloseEnd(int end) {
+    if (fds[end] >= 0) ::close(fds[end]);
+    fds[end] = -1;
+  }
+  // Everything written into the pipe until its writers have closed it.
+  std::string ReadAll() {
+    CloseEnd(1);
+    std::string text;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+  }
+  int fds[2] = {-1, -1};
+};
+
+// Another user's stale lock in the sticky lock directory cannot be removed: the door holds the
+// device without a lock file and says so, off the caller's line, and the device is still its
+// alone.
+TEST_F(PosixLineTest, AStaleLockThatMayNotBeRemovedWedgesNothingAndIsReported) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user than the lock's owner";
+  if (::access(DeviceLock::kDirectory, W_OK | X_OK) != 0) {
+    GTEST_SKIP() << DeviceLock::kDirectory << " is not writable here";
+  }
+  const std::string lockFile = test::LockFileOf(pty.slavePath());
+  test::LiveProcess process;
+  const pid_t gone = process.pid();
+  process.End();
+  const std::string stale = test::HdbLock(gone);
+  test::WriteHostFile(lockFile, stale);
+  ASSERT_EQ(::fchmod(pty.slave(), 0666), 0);  // a device the other user may open
+
+  ChildPipe errors, opened, done;
+  const pid_t door = ::fork();
+  if (door == 0) {
+    ::dup2(errors.fds[1], STDERR_FILENO);
+    errors.CloseEnd(1);
+    done.CloseEnd(1);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    PosixPlatform platform(PosixProgram::kDoor);
+    try {
+      platform.OpenLine(1, 2400);
+    } catch (const RuntimeError& e) {
+      ::dprintf(STDERR_FILENO, "failed: %s\n", e.reason().c_str());
+      ::_exit(1);
+    }
+    opened.CloseEnd(1);  // tells the test that the line is open
+    char byte;
+    while (::read(done.fds[0], &byte, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  errors.CloseEnd(1);
+  done.CloseEnd(0);
+  EXPECT_EQ(opened.ReadAll(), "");
+  ExpectInUse(1);
+  done.CloseEnd(1);  // the child may end
+  int status = -1;
+  ::waitpid(door, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(errors.ReadAll(),
+            "cwright1: warning: COM1 (\"" + pty.slavePath() + "\"): the stale lock file " +
+                lockFile + " stays (process " + std::to_string(gone) +
+                " does not run, and it cannot be removed: Operation not permitted): the device "
+                "is held without a lock file\n");
+  EXPECT_EQ(test::ReadHostFile(lockFile), stale);
+  ::unlink(lockFile.c_str());
 }
 
 }  // namespace

@@ -160,6 +160,19 @@ TEST(CwhostStart, NothingButTheDoorsBytesReachACallerOnStandardOutput) {
   }
 }
 
+// A line setting that names no line leaves the caller's line unknown: standard output may be
+// it, as with stdio, so the report goes to standard error, and the door sends nothing either.
+TEST(CwhostStart, ALineSettingThatNamesNoLineKeepsTheReportOffStandardOutput) {
+  HostNode node;
+  WriteHostFile(node.Host("3RDPARTY.DAT"), kDoorLine);
+  RunOptions options = StartOptions(node, {"1"}, LineOn::kStdio);
+  options.env["CHARMWRIGHT_COM1"] = "telnet:stdio ";
+  ProgramRun start(BuiltProgram("cwhost"), options);
+  EXPECT_EQ(start.Wait(30), 6);  // the door's run-time error
+  EXPECT_EQ(Printable(start.lineOutput()), "");
+  EXPECT_TRUE(Holds(start.errorOutput(), " ended with status 6"));
+}
+
 TEST(CwhostStart, PassesATerminatingSignalOnToTheDoorAndStillReports) {
   HostNode node;
   WriteHostFile(node.Host("3RDPARTY.DAT"), kDoorLine);
