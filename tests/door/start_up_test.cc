@@ -84,6 +84,34 @@ TEST_F(StartUpTest, EachMissingStartUpFileStopsWithAReportNamingItAndTouchesNoth
   }
 }
 
+TEST_F(StartUpTest, ALockFileThatCanBeNeitherOpenedNorMadeStopsStartUp) {
+  // Something that is not the programs' lock file stands at its name, or the host directory
+  // takes no new file: the door stops before it reads the player, naming the lock file.
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only host directory" : "a directory at the name");
+    ScriptedPlatform p;
+    p.memory().SetDrive('C', "/c");
+    for (const char* name : {"/c/LORD/IGM/IGM1.DAT", "/c/LORD/INFO.1", "/c/LORD/PLAYER.DAT"}) {
+      p.memory().PutFile(name, fs().GetFile(name).value());
+    }
+    if (readOnly) {
+      p.memory().SetReadOnly("/c/LORD");
+    } else {
+      p.memory().MakeDirectory("/c/LORD/CWRIGHT.LCK");
+    }
+    const DoorOutcome outcome = RunDoor(p, "/CPC:\\LORD\\IGM /N1");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(
+        outcome.report.rfind(
+            "cwright1: cannot open the lock file \"C:\\LORD\\CWRIGHT.LCK\" (/c/LORD/CWRIGHT.LCK): ",
+            0),
+        0u)
+        << outcome.report;
+    EXPECT_EQ(p.sent(), "");
+    EXPECT_EQ(p.memory().openRandomCount(), 0);  // the player file was not opened
+  }
+}
+
 TEST_F(StartUpTest, ADropFileOfTooFewLinesIsReadingPastItsEnd) {
   fs().PutFile("/c/LORD/INFO.1", "1\r\n3\r\n");
   const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
