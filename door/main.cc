@@ -6,7 +6,11 @@
 #include "charmwright_version.h"
 #include "door/start_up.h"
 #include "door/terminal/command_line.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_caller_line.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_console.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_reporter.h"
 
 namespace {
 
@@ -49,9 +53,19 @@ int main(int argc, char** argv) {
     std::puts("cwright1 (Charmwright) " CHARMWRIGHT_VERSION);
     return 0;
   }
-  cw::PosixPlatform platform(cw::PosixProgram::kDoor);
-  const cw::DoorOutcome outcome = cw::RunDoor(platform, cw::JoinArguments(argc, argv));
-  platform.Restore();  // the terminal first, so that the report is readable
-  if (!outcome.report.empty()) platform.Report(outcome.report);
+  // The seams the door works through, as Linux gives them: the caller's line first, since
+  // the console and the reports keep off it.
+  cw::PosixFileSystem files;
+  cw::PosixReporter reporter(cw::ReportPlaces{"cwright1", true});
+  cw::PosixCallerLine line(&reporter);
+  reporter.KeepOff(line);
+  cw::PosixConsole console(cw::PosixProgram::kDoor, &line);
+  cw::PosixClock clock(&console, &line);
+  const cw::DoorOutcome outcome =
+      cw::RunDoor(cw::DoorSeams{clock, console, line, files}, cw::JoinArguments(argc, argv));
+  line.Flush();
+  console.Restore();  // the terminal first, so that the report is readable
+  line.RestoreSettings();
+  if (!outcome.report.empty()) reporter.Report(outcome.report);
   return outcome.status;
 }

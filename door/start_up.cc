@@ -7,6 +7,8 @@
 #include "door/hostdata/host_data.h"
 #include "door/hostdata/player_record.h"
 #include "door/hostdata/record_file.h"
+#include "door/hostdata/visit_locks.h"
+#include "door/start_up_reports.h"
 #include "door/terminal/command_line.h"
 #include "door/terminal/error_trap.h"
 #include "door/terminal/port.h"
@@ -23,51 +25,21 @@ namespace cw {
 
 namespace {
 
-constexpr size_t kPlayerFileNameWidth = 43;
-
-// A start-up read that failed before the error trap was armed, with what was being read;
-// or another door holding the node or the player.
+// A start-up step that failed before the error trap was armed, with what was being done; or
+// another door holding the node or the player.
 struct StartUpFailure {
   std::string report;
   ExitRow row = ExitRow::kStartUpFailure;
 };
 
-// For a file looked for on a drive that no variable assigns: the variable to set.
-std::string DriveHint(Platform& platform, const RuntimeError& e) {
-  if (e.number() != kFileNotFound && e.number() != kPathNotFound) return "";
-  const std::string& path = e.subject();
-  if (path.size() < 2 || path[1] != ':') return "";
-  const char drive = UpperCaseChar(path[0]);
-  if (drive < 'A' || drive > 'Z' || platform.DriveAssigned(drive)) return "";
-  return "; " + DriveVariable(drive) + " is not set, so " + std::string(1, drive) +
-         ": stands for /";
-}
-
-// The locks a visit holds from start-up to the end of the program, so that a second door on
-// the same node or for the same player stops at its start-up instead of losing one of the
-// two visits' changes: spans of the host directory's lock file, which a lock lives as long
-// as its open file of.
-struct VisitLocks {
-  std::unique_ptr<FileLock> node;
-  std::unique_ptr<FileLock> player;
-};
-
-// Keeps a lock that was taken; a lock another door holds stops the door with `busy`. A file
-// system without locks runs the visit as the classic program did, without them.
-void KeepLock(LockAttempt attempt, std::unique_ptr<FileLock>& held, const std::string& busy) {
-  if (attempt.state == LockState::kBusy) throw StartUpFailure{busy, ExitRow::kInUse};
-  held = std::move(attempt.lock);
-}
-
 // Runs one step of start-up; a failure stops the door with a report that names the file and
 // what could not be done with it ("read the drop file").
 template <class Step>
-void StartUpStep(Platform& platform, const char* what, Step&& step) {
+void StartUpStep(FileSystem& files, const char* what, Step&& step) {
   try {
     step();
   } catch (const RuntimeError& e) {
-    throw StartUpFailure{"cwright1: cannot " + std::string(what) + " " + FailureText(e) +
-                         DriveHint(platform, e)};
+    throw StartUpFailure{StartUpFailureReport(files, what, e)};
   }
 }
 
@@ -76,59 +48,46 @@ void StartUpStep(Platform& platform, const char* what, Step&& step) {
   Terminal& t = adventure.terminal;
   HostData& host = adventure.host;
   TerminalState& s = t.state;
-  FileSystem& files = t.platform.files();
+  FileSystem& files = t.files;
 
   // The spells' flags start clear in a fresh Adventure; the control texts are constants.
-  t.platform.screen().ClearAll();
+  t.console.screen().ClearAll();
   const CommandLineKind kind = ParseCommandLine(s, commandLine);
   if (kind == CommandLineKind::kInvalid) {
-    Screen& screen = t.platform.screen();
+    Screen& screen = t.console.screen();
     screen.NewLine();
     screen.WriteLine("Invalid command line paramater.");
     screen.NewLine();
     throw ProgramEnd{ExitRow::kInvalidCommandLine};
   }
 
-  StartUpStep(t.platform, "read the node configuration",
+  StartUpStep(files, "read the node configuration",
               [&] { ReadNodeConfig(files, host.config, s.ConfigFileName); });
-  StartUpStep(t.platform, "read the drop file",
-              [&] { AccessDropFile(files, host, 0, s.NodeNumber, 0); });
+  StartUpStep(files, "read the drop file",
+              [&] { AccessDropFile(files, host, kReadDropFile, s.NodeNumber, 0); });
   // One door per node: the node's span of the host directory's lock file is held for the
   // whole visit, wherever the node's configuration lies. Another door's rewrite of the drop
   // file replaces it whole, so reading it first is safe.
-  const int16_t node = kind == CommandLineKind::kLocal ? int16_t{1} : s.NodeNumber;
-  StartUpStep(t.platform, "open the lock file", [&] {
-    KeepLock(files.HoldLock(Trim(host.config.hostDir), NodeSpan(node)), locks.node,
-             "cwright1: node " + NumberText(node) + " is in use: another door runs on it");
-  });
-  s.PlayerFileName =
-      FixedWidth(TrimRight(host.config.hostDir) + "PLAYER.DAT", kPlayerFileNameWidth);
-  int16_t status = kRecordDone;
-  StartUpStep(t.platform, "read the player file", [&] {
-    // One door per player: the record stays locked from before it is read to the end.
-    const int16_t record = host.drop.recordNumber;
-    if (record >= 1) {
-      LockAttempt attempt = files.HoldLock(Trim(host.config.hostDir), RecordSpan(record));
-      if (attempt.state == LockState::kBusy) {
-        // Reading the record only to name the player in the report changes nothing.
-        std::string who;
-        if (AccessPlayerRecord(files, host, 2) == kRecordDone) {
-          who = " (" + EscapeForReport(host.PlayerName) + ")";
-        }
-        throw StartUpFailure{"cwright1: the player of record " + NumberText(record) + who +
-                                 " in \"" + EscapeForReport(PlayerFilePath(host.config)) +
-                                 "\" is in use: a door on another node holds it",
-                             ExitRow::kInUse};
-      }
-      KeepLock(std::move(attempt), locks.player, "");
+  StartUpStep(files, "open the lock file", [&] {
+    if (!HoldNode(files, host.config, s.NodeNumber, locks)) {
+      throw StartUpFailure{NodeInUseReport(s.NodeNumber), ExitRow::kInUse};
     }
-    status = AccessPlayerRecord(files, host, 2);
+  });
+  int16_t status = kRecordDone;
+  StartUpStep(files, "read the player file", [&] {
+    // One door per player: the record is held from before it is read to the end.
+    const int16_t record = host.drop.recordNumber;
+    if (record >= 1 && !HoldPlayer(files, host.config, record, locks)) {
+      // Reading the record only to name the player in the report changes nothing.
+      const bool named = AccessPlayerRecord(files, host, kReadPlayerRecord) == kRecordDone;
+      throw StartUpFailure{
+          PlayerInUseReport(record, named ? host.PlayerName : "", PlayerFilePath(host.config)),
+          ExitRow::kInUse};
+    }
+    status = AccessPlayerRecord(files, host, kReadPlayerRecord);
   });
   if (status != kRecordDone) {
-    throw StartUpFailure{"cwright1: the player file \"" +
-                         EscapeForReport(TrimRight(s.PlayerFileName)) + "\" has no record " +
-                         NumberText(host.drop.recordNumber) + " (the drop file's record index " +
-                         NumberText(host.drop.recordNumber - 1) + ")"};
+    throw StartUpFailure{NoRecordReport(PlayerFilePath(host.config), host.drop.recordNumber)};
   }
 
   // No output depends on this seed: every draw (DrawAmount) seeds the generator again from
@@ -136,10 +95,8 @@ void StartUpStep(Platform& platform, const char* what, Step&& step) {
   SeedRandom(adventure.state, TimeOfDayExact(t));
   s.ErrorTrapArmed = true;
 
-  if (kind == CommandLineKind::kLocal) {
-    s.NodeNumber = 1;
-    s.LocalMode = 1;
-  }
+  // "LOCAL" read node 1's files (ParseCommandLine gave it node 1); it opens no line.
+  if (kind == CommandLineKind::kLocal) s.LocalMode = 1;
   SetUpPort(t, PortSettings{host.drop.comPort, host.drop.baudRate, host.drop.lockedBaudRate,
                             host.drop.ansiEnabled, host.drop.ansiRequested});
   SetEndTime(t, host.drop.minutesLeft);
@@ -150,21 +107,6 @@ void StartUpStep(Platform& platform, const char* what, Step&& step) {
   s.UserFirstName = host.drop.userFirstName;
   s.UserLastName = host.drop.userLastName;
   EnterTitleScreen(adventure);
-}
-
-// The error number and its description once, then what failed and the system's reason.
-std::string TrappedReport(const RuntimeError& e) {
-  std::string report = "cwright1: run-time error " + std::to_string(e.number()) + " (" +
-                       std::string(DescribeError(e.number())) + ")";
-  if (const std::string place = FailurePlace(e); !place.empty()) report += ": " + place;
-  if (!e.reason().empty()) report += ": " + EscapeForReport(e.reason());
-  return report;
-}
-
-// Whether the trap's line reached DOOR.ERR, for the end of the trap's report.
-std::string LoggedText(const TerminalState& s) {
-  if (s.ErrorLogged) return std::string("; logged in ") + kErrorLogName;
-  return std::string("; could not be logged in ") + kErrorLogName + ": " + s.ErrorLogFailure;
 }
 
 }  // namespace
@@ -184,9 +126,9 @@ class HangUpDuringWaits {
   FileSystem& files_;
 };
 
-DoorOutcome RunDoor(Platform& platform, std::string_view commandLine) {
-  Terminal terminal{platform, {}};
-  const HangUpDuringWaits hangUps(platform.files(), terminal);
+DoorOutcome RunDoor(const DoorSeams& seams, std::string_view commandLine) {
+  Terminal terminal{seams.clock, seams.console, seams.line, seams.files, {}};
+  const HangUpDuringWaits hangUps(seams.files, terminal);
   VisitLocks locks;
   HostData host;
   Adventure adventure{terminal, host, {}};
@@ -195,29 +137,31 @@ DoorOutcome RunDoor(Platform& platform, std::string_view commandLine) {
     try {
       StartUp(adventure, commandLine, locks);
     } catch (const RuntimeError& e) {
-      if (!terminal.state.ErrorTrapArmed) throw StartUpFailure{"cwright1: " + FailureText(e)};
+      if (!terminal.state.ErrorTrapArmed) {
+        throw StartUpFailure{FailureReport(kDoorProgram, "cannot start:", e)};
+      }
       report = TrappedReport(e);
       ErrorTrap(terminal, e.number());
     } catch (const std::bad_alloc&) {
-      if (!terminal.state.ErrorTrapArmed) throw StartUpFailure{"cwright1: out of memory"};
-      report = "cwright1: run-time error " + std::to_string(kOutOfMemory) + " (" +
-               std::string(DescribeError(kOutOfMemory)) + ")";
+      const RuntimeError outOfMemory(kOutOfMemory, "");
+      if (!terminal.state.ErrorTrapArmed) {
+        throw StartUpFailure{FailureReport(kDoorProgram, "cannot start:", outOfMemory)};
+      }
+      report = TrappedReport(outOfMemory);
       ErrorTrap(terminal, kOutOfMemory);
     }
   } catch (const ProgramEnd& end) {
-    if (end.row == ExitRow::kRunTimeError && !report.empty()) report += LoggedText(terminal.state);
+    const TerminalState& s = terminal.state;
+    if (end.row == ExitRow::kRunTimeError && !report.empty()) {
+      report += LoggedText(s.ErrorLogged, s.ErrorLogFailure);
+    }
     // The caller hung up while the trap told them (or while it waited to log): carrier loss
     // ends the visit, and the report says how far the trap came.
     if (end.row == ExitRow::kCarrierLost && !report.empty()) {
-      report += terminal.state.ErrorLogged
-                    ? std::string("; logged in ") + kErrorLogName
-                    : std::string("; the caller hung up before it was logged in ") + kErrorLogName;
+      report += HungUpBeforeLoggedText(s.ErrorLogged);
     }
-    if (end.row == ExitRow::kInvalidCommandLine && !platform.HasConsole()) {
-      report =
-          "cwright1: Invalid command line paramater.\n"
-          "usage: cwright1 /CP<module directory without its final backslash> /N<node, at most "
-          "two digits>, or cwright1 LOCAL (cwright1 --help tells more)";
+    if (end.row == ExitRow::kInvalidCommandLine && !seams.console.Shown()) {
+      report = InvalidCommandLineReport();
     }
     return {ExitStatus(end.row), report};
   } catch (const StartUpFailure& failure) {

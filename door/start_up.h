@@ -5,7 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/caller_line.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace cw {
 
@@ -14,8 +17,16 @@ struct DoorOutcome {
   std::string report;  // for standard error once the terminal is handed back; may be empty
 };
 
-// Runs the door for `commandLine` (as JoinArguments makes it) on `platform`. Every way out
-// ends here, as an outcome; nothing is left to the caller but reporting it.
-DoorOutcome RunDoor(Platform& platform, std::string_view commandLine);
+// The platform seams the door works through (it sounds no tone).
+struct DoorSeams {
+  Clock& clock;
+  Console& console;
+  CallerLine& line;
+  FileSystem& files;
+};
+
+// Runs the door for `commandLine` (as JoinArguments makes it) on `seams`. Every way out ends
+// here, as an outcome; nothing is left to the caller but reporting it.
+DoorOutcome RunDoor(const DoorSeams& seams, std::string_view commandLine);
 
 }  // namespace cw

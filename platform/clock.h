@@ -1,7 +1,9 @@
-// The local wall clock as the programs read it: a calendar date and a time of day.
+// The clock seam: the local wall clock as the programs read it (a calendar date and a time
+// of day) and the one way a program waits.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace cw {
@@ -14,6 +16,30 @@ struct LocalTime {
   int minute = 0;
   int second = 0;
   int microsecond = 0;
+};
+
+// What a wait may end on besides its deadline (the bits of Clock::Wait's `events`).
+enum WaitFor : unsigned {
+  kForKey = 1,          // a key of the local keyboard
+  kForLineInput = 2,    // a byte from the caller, or the caller's line hanging up
+  kForModemChange = 4,  // the modem's clear-to-send or carrier line changing
+};
+
+// Why a wait ended.
+enum class Wake { kTimeout, kKey, kLineInput, kLineHangUp, kModemChange };
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+
+  virtual LocalTime Now() = 0;
+  // Blocks until one of `events` happens or `timeout` seconds have passed (no limit without
+  // one), using no processor time meanwhile; returns at once when one has happened already.
+  // Whatever the program has written goes out first: the caller's line is flushed and the
+  // local screen drawn. Nothing else ends it early.
+  virtual Wake Wait(unsigned events, std::optional<double> timeout) = 0;
+  // A timed pause: a wait for nothing but its end.
+  void Sleep(double seconds) { Wait(0, seconds > 0 ? seconds : 0); }
 };
 
 // "HH:MM:SS", the eight-character time text.

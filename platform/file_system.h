@@ -116,6 +116,9 @@ class FileSystem {
 
   // The host path a DOS path stands for (existing or not).
   std::string HostPath(std::string_view path);
+  // Whether a drive letter (in capitals) stands for a directory of its own; an unassigned
+  // drive is the root directory (see dos_path.h).
+  virtual bool DriveAssigned(char drive) = 0;
   bool FileExists(std::string_view path);
 
   // Opens an existing regular file to read it from its start (53 when it does not exist).

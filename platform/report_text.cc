@@ -80,4 +80,9 @@ std::string FailureText(const RuntimeError& e) {
   return text;
 }
 
+std::string FailureReport(std::string_view program, std::string_view action,
+                          const RuntimeError& e) {
+  return std::string(program) + ": " + std::string(action) + " " + FailureText(e);
+}
+
 }  // namespace cw

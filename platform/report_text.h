@@ -23,7 +23,16 @@ std::string EscapeForReport(std::string_view text);
 std::string FailureText(const RuntimeError& e);
 
 // What failed, quoted, with where it lies on this machine: FailureText's first part ("" when
-// the failure names nothing), for reports that give the error number their own way.
+// the failure names nothing).
 std::string FailurePlace(const RuntimeError& e);
+
+// A failure as every program reports it, one shape for all:
+//   <program>: <action> <FailureText>
+// for example
+//   cwsetup: cannot save "C:\LORD\IGM\IGM1.DAT" (/srv/bbs/LORD/IGM): Path not found (error 76): Not
+//   a directory
+// `action` says what could not be done ("cannot read the drop file"); every text from
+// outside is escaped.
+std::string FailureReport(std::string_view program, std::string_view action, const RuntimeError& e);
 
 }  // namespace cw

@@ -50,4 +50,20 @@ void TelnetDecode(TelnetState& s, std::string_view received, std::string& data,
 // The bytes to send for `data`: every 255 doubled.
 std::string TelnetEncode(std::string_view data);
 
+// The protocol as a byte filter between a raw telnet stream and the door, which sees the
+// caller's bytes alone and writes plain bytes.
+class TelnetFilter {
+ public:
+  // What goes out first, when the line opens.
+  std::string Open() { return TelnetOpen(state_); }
+  // `received` taken apart: the caller's data appended to `data`, the answers to `replies`.
+  void Decode(std::string_view received, std::string& data, std::string& replies) {
+    TelnetDecode(state_, received, data, replies);
+  }
+  std::string Encode(std::string_view data) const { return TelnetEncode(data); }
+
+ private:
+  TelnetState state_;
+};
+
 }  // namespace cw

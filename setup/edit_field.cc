@@ -77,7 +77,7 @@ bool KeyFitsItem(int number, std::string_view key) {
 
 void EditField(SetupContext& ctx, int number) {
   SetupState& state = ctx.state;
-  Screen& screen = ctx.platform.screen();
+  Screen& screen = ctx.console.screen();
   const FieldRule& rule = RuleFor(number);
   std::string& value = Item(state, number).value;
   state.EditKey.clear();
@@ -138,12 +138,12 @@ void EditField(SetupContext& ctx, int number) {
 
 bool CheckHostMenu(SetupContext& ctx) {
   SetupState& state = ctx.state;
-  Screen& screen = ctx.platform.screen();
+  Screen& screen = ctx.console.screen();
   const std::string& hostDir = Item(state, kHostDirItem).value;
   bool listed = false;
   try {
     LineReader reader =
-        OpenTextFile(ctx.platform.files(), Trim(hostDir) + std::string(kMenuFile), kSetupLineLimit);
+        OpenTextFile(ctx.files, Trim(hostDir) + std::string(kMenuFile), kSetupLineLimit);
     TextSearch marker(kModuleMarker, false);
     std::string line;
     while (reader.Next(line, marker.Sink())) {
@@ -152,7 +152,7 @@ bool CheckHostMenu(SetupContext& ctx) {
       marker.Reset();
     }
   } catch (const RuntimeError& e) {
-    RecordFailure(state, "reading the LORD directory", e);
+    RecordFailure(state, "read the LORD directory's menu", e);
     ShowErrorNotice(ctx, "The Directory " + hostDir + " does not exist.", 17,
                     NoticeSound::kHighSweep, true);
     // Nothing is listed in a menu file that cannot be read.

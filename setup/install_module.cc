@@ -239,7 +239,7 @@ void InstallModule(SetupContext& ctx) {
     MissingNotice(ctx, "The IGM main directory was saved empty.");
     return;
   }
-  FileSystem& files = ctx.platform.files();
+  FileSystem& files = ctx.files;
   const std::string hostDir = HostDir(state);
   // Each file is brought on its own to the state that lists the module once, and is not
   // written when it is there already; so an install finishes whatever an earlier one,
@@ -272,7 +272,7 @@ void InstallModule(SetupContext& ctx) {
 
 void UninstallModule(SetupContext& ctx) {
   SetupState& state = ctx.state;
-  FileSystem& files = ctx.platform.files();
+  FileSystem& files = ctx.files;
   const std::string hostDir = HostDir(state);
   const std::string menuFile = hostDir + std::string(kMenuFile);
   const std::string listFile = hostDir + std::string(kModuleListFile);

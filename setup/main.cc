@@ -6,7 +6,11 @@
 #include <string>
 
 #include "charmwright_version.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_console.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_reporter.h"
+#include "platform/posix/posix_speaker.h"
 #include "setup/setup_form.h"
 
 namespace {
@@ -46,24 +50,29 @@ int main(int argc, char** argv) {
               << "cwsetup takes no arguments: run it on the console and fill in its form.\n";
     return 2;
   }
-  cw::PosixPlatform platform;
-  if (!platform.HasKeyboard()) {
-    platform.Restore();
-    std::cerr << "cwsetup: standard input is not a terminal; run cwsetup on a console with a "
-                 "keyboard.\n";
+  // The seams the installer works through, as Linux gives them: no caller's line.
+  cw::PosixFileSystem files;
+  cw::PosixReporter reporter(cw::ReportPlaces{"cwsetup"});
+  cw::PosixConsole console(cw::PosixProgram::kInstaller);
+  cw::PosixClock clock(&console, nullptr);
+  cw::PosixSpeaker speaker(console, clock);
+  if (!console.HasKeyboard()) {
+    console.Restore();
+    reporter.Report(
+        "cwsetup: standard input is not a terminal; run cwsetup on a console with a keyboard.");
     return 1;
   }
-  cw::SetupContext ctx(platform);
+  cw::SetupContext ctx(clock, console, speaker, files);
+  int status = 0;
   try {
     cw::RunSetupForm(ctx);
+    status = ctx.state.LastActionFailed ? kLastActionFailed : 0;
   } catch (const std::exception& e) {
-    platform.Restore();
-    for (const std::string& line : ctx.state.FailureReports) std::cerr << line << "\n";
-    std::cerr << "cwsetup: " << e.what() << "\n";
-    return 1;
+    ctx.state.FailureReports.push_back(std::string("cwsetup: ") + e.what());
+    status = 1;
   }
   // The screen is handed back first, so that the true causes of the notices can be read.
-  platform.Restore();
-  for (const std::string& line : ctx.state.FailureReports) std::cerr << line << "\n";
-  return ctx.state.LastActionFailed ? kLastActionFailed : 0;
+  console.Restore();
+  for (const std::string& line : ctx.state.FailureReports) reporter.Report(line);
+  return status;
 }

@@ -18,8 +18,8 @@ void SaveNodeConfig(SetupContext& ctx) {
       Trim(Item(state, kNodeNumberItem).value), Trim(Item(state, kHostDirItem).value),
       Trim(Item(state, kModuleDirItem).value), Trim(Item(state, kIrqItem).value)};
   try {
-    WriteNodeConfig(ctx.platform.files(), NodeConfigFileName(values), values.hostDir,
-                    values.moduleDir, values.nonStandardIrq);
+    WriteNodeConfig(ctx.files, NodeConfigFileName(values), values.hostDir, values.moduleDir,
+                    values.nonStandardIrq);
     // Install registers the directories of the file that was really written.
     state.Saved = values;
     state.ConfigSaved = true;
@@ -31,7 +31,7 @@ void SaveNodeConfig(SetupContext& ctx) {
                     NoticeSound::kHighSweep, false);
   }
   state.CurrentItem = kInstallItem;
-  ctx.platform.screen().SetCursorVisible(false);
+  ctx.console.screen().SetCursorVisible(false);
   state.KeyText.clear();
   state.EditKey.clear();
 }

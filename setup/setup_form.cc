@@ -28,12 +28,11 @@ int HighlightStep(const std::string& key) {
 }  // namespace
 
 std::string WaitForKey(SetupContext& ctx) {
-  Platform& p = ctx.platform;
   for (;;) {
-    std::string key = p.ReadKey();
+    std::string key = ctx.console.ReadKey();
     if (!key.empty()) return key;
-    if (!p.HasKeyboard()) throw KeyboardLost();
-    p.WaitForInput(std::nullopt);
+    if (!ctx.console.HasKeyboard()) throw KeyboardLost();
+    ctx.clock.Wait(kForKey, std::nullopt);
   }
 }
 
@@ -65,7 +64,7 @@ void ActOnItem(SetupContext& ctx) {
 
 void RunSetupForm(SetupContext& ctx) {
   SetupState& state = ctx.state;
-  Screen& screen = ctx.platform.screen();
+  Screen& screen = ctx.console.screen();
   // The cursor shows only while a value is typed.
   screen.SetCursorVisible(false);
   ReturnToForm(ctx);

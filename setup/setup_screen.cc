@@ -43,7 +43,7 @@ void DrawFrame(Screen& screen) {
 }  // namespace
 
 void DrawSetupScreen(SetupContext& ctx) {
-  Screen& screen = ctx.platform.screen();
+  Screen& screen = ctx.console.screen();
   screen.SetColour(7, 0);
   screen.ClearAll();
 
@@ -68,14 +68,14 @@ void DrawSetupScreen(SetupContext& ctx) {
 }
 
 void DrawItem(SetupContext& ctx, int number) {
-  Screen& screen = ctx.platform.screen();
+  Screen& screen = ctx.console.screen();
   const FormItem& item = Item(ctx.state, number);
   screen.SetColour(number == ctx.state.CurrentItem ? 10 : 2, 0);
   WriteAt(screen, 8 + number, 12, item.label + item.value);
 }
 
 void DrawHelpLine(SetupContext& ctx) {
-  Screen& screen = ctx.platform.screen();
+  Screen& screen = ctx.console.screen();
   screen.SetColour(7, 0);
   WriteAt(screen, 23, 10, Item(ctx.state, ctx.state.CurrentItem).help);
 }
@@ -87,24 +87,23 @@ void DrawItemList(SetupContext& ctx) {
 
 void ShowErrorNotice(SetupContext& ctx, std::string_view text, int column, NoticeSound sound,
                      bool hideCursor) {
-  Platform& p = ctx.platform;
-  Screen& screen = p.screen();
+  Screen& screen = ctx.console.screen();
   screen.Locate(21, column);
   if (hideCursor) screen.SetCursorVisible(false);
   screen.SetColour(12, 0);
   screen.WriteLine(text);
   if (sound == NoticeSound::kHighSweep) {
-    for (int hz = 800; hz <= 1300; ++hz) p.Tone(hz, 0.002 * kTimerTick);
+    for (int hz = 800; hz <= 1300; ++hz) ctx.speaker.Tone(hz, 0.002 * kTimerTick);
   } else {
-    for (int hz = 37; hz <= 70; ++hz) p.Tone(hz, 0.25 * kTimerTick);
+    for (int hz = 37; hz <= 70; ++hz) ctx.speaker.Tone(hz, 0.25 * kTimerTick);
   }
-  p.Sleep(2);
+  ctx.clock.Sleep(2);
   screen.SetColour(2, 0);
   if (hideCursor) screen.SetCursorVisible(false);
 }
 
 void DrawExitScreen(SetupContext& ctx) {
-  Screen& screen = ctx.platform.screen();
+  Screen& screen = ctx.console.screen();
   screen.SetColour(8, 0);
   std::string band;
   while (band.size() < Screen::kCols) band += "Charmwright ";
@@ -127,12 +126,11 @@ void DrawExitScreen(SetupContext& ctx) {
 }
 
 void ShowExitScreen(SetupContext& ctx) {
-  Platform& p = ctx.platform;
   DrawExitScreen(ctx);
-  for (int hz = 125; hz <= 240; hz += 7) p.Tone(hz, 1.5 * kTimerTick);
-  p.Sleep(3);
-  p.screen().SetColour(7, 0);
-  p.screen().ClearAll();
+  for (int hz = 125; hz <= 240; hz += 7) ctx.speaker.Tone(hz, 1.5 * kTimerTick);
+  ctx.clock.Sleep(3);
+  ctx.console.screen().SetColour(7, 0);
+  ctx.console.screen().ClearAll();
 }
 
 }  // namespace cw

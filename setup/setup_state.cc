@@ -49,13 +49,7 @@ void ChooseInstallItem(SetupState& state) {
 }
 
 void RecordFailure(SetupState& state, std::string_view action, const RuntimeError& e) {
-  // Escaped like every report: the form's items take no control characters, but the Linux
-  // path also holds the drive variable's value.
-  std::string line = "cwsetup: " + std::string(action) + " failed: " + EscapeForReport(e.subject());
-  if (!e.hostPath().empty()) line += " (" + EscapeForReport(e.hostPath()) + ")";
-  line += ": " +
-          EscapeForReport(e.reason().empty() ? std::string(DescribeError(e.number())) : e.reason());
-  state.FailureReports.push_back(std::move(line));
+  state.FailureReports.push_back(FailureReport("cwsetup", "cannot " + std::string(action), e));
 }
 
 void StartOver(SetupState& state) {

@@ -1,13 +1,17 @@
 // The installer's program-wide state: the form's six items, the highlighted item, what this
-// run has found and saved, and the last keys read. Held with the platform by one context.
+// run has found and saved, and the last keys read. Held with the platform seams by one
+// context.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
 #include "platform/runtime_error.h"
+#include "platform/speaker.h"
 
 namespace cw {
 
@@ -58,8 +62,13 @@ struct SetupState {
 };
 
 struct SetupContext {
-  explicit SetupContext(Platform& p) : platform(p) {}
-  Platform& platform;
+  SetupContext(Clock& c, Console& screenAndKeys, Speaker& s, FileSystem& f)
+      : clock(c), console(screenAndKeys), speaker(s), files(f) {}
+  // The platform seams the installer works through (it has no caller's line).
+  Clock& clock;
+  Console& console;
+  Speaker& speaker;
+  FileSystem& files;
   SetupState state;
 };
 
@@ -72,7 +81,7 @@ void ChooseInstallItem(SetupState& state);
 // Every item back to its default, the first item highlighted, nothing saved in this run.
 void StartOver(SetupState& state);
 
-// Notes that `action` ("save", "install", ...) failed with `e`, for standard error.
+// Notes that `action` ("save", "install", ...) could not be done, with `e`, for the report.
 void RecordFailure(SetupState& state, std::string_view action, const RuntimeError& e);
 
 }  // namespace cw

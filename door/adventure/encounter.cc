@@ -64,7 +64,7 @@ namespace {
 }  // namespace
 
 bool LuckTest(Adventure& a) {
-  const char lastDigit = TimeText(a.terminal.platform.Now())[7];
+  const char lastDigit = TimeText(a.terminal.clock.Now())[7];
   return std::string_view("02468").find(lastDigit) != std::string_view::npos;
 }
 

@@ -27,7 +27,7 @@ std::string NewsEntryText(std::string_view playerName) {
 
 void NewsEntry(Adventure& a) {
   // Both lines in one append, so that another node's entry never comes between them.
-  a.terminal.platform.files().AppendFile(NewsFileName(a), NewsEntryText(a.host.PlayerName));
+  a.terminal.files.AppendFile(NewsFileName(a), NewsEntryText(a.host.PlayerName));
 }
 
 }  // namespace cw

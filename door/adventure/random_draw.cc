@@ -41,13 +41,13 @@ int32_t DrawAmount(Adventure& a, int16_t kind) {
   // The host's levels start at 1; a lower level could never give a positive gain.
   const int32_t level = std::max<int32_t>(a.host.player.level, 1);
   for (;;) {
-    const LocalTime now = a.terminal.platform.Now();
+    const LocalTime now = a.terminal.clock.Now();
     a.state.Random.seed(static_cast<uint32_t>(now.second));
     const double v = level * factor * NextRandom(a.state);
     const auto result = static_cast<int32_t>(RoundHalfEven(v));
     if (result > 0) return result;
     // The same second would seed the same draw: wait for the clock's next second.
-    a.terminal.platform.Sleep(1.0 - now.microsecond / 1e6);
+    a.terminal.clock.Sleep(1.0 - now.microsecond / 1e6);
   }
 }
 

@@ -98,7 +98,7 @@ void EnterTitleScreen(Adventure& a) {
   Reply(a).clear();
   a.state.StrengthDone = 0;
   a.state.SpellDone = 0;
-  t.platform.screen().ClearAll();
+  t.console.screen().ClearAll();
   ShowLine(a, "\f");
   DrawFrame(t);
   for (;;) {

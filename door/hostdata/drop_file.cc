@@ -107,10 +107,10 @@ std::string DropTemporaryFileName(const NodeConfig& config, int16_t nodeNumber) 
 void AccessDropFile(FileSystem& files, HostData& host, int16_t mode, int16_t nodeNumber,
                     int16_t minutesLeft) {
   const std::string fileName = DropFileName(host.config, nodeNumber);
-  if (mode == 0) {
+  if (mode == kReadDropFile) {
     LineReader reader = OpenTextFile(files, fileName);
     host.drop = ParseDropFile(reader);
-  } else if (mode == 1) {
+  } else if (mode == kRewriteDropFile) {
     RewriteDropFile(files, fileName, DropTemporaryFileName(host.config, nodeNumber),
                     host.drop.fairy, minutesLeft);
   }

@@ -38,6 +38,10 @@ std::string DropTemporaryFileName(const NodeConfig& config, int16_t nodeNumber);
 
 struct HostData;
 
+// The modes of AccessDropFile.
+inline constexpr int16_t kReadDropFile = 0;
+inline constexpr int16_t kRewriteDropFile = 1;
+
 // Mode 0 reads the node's drop file into host.drop: numbers are read at the start of their
 // line, fractions taken to the nearest whole number, and a number too large or too small for
 // its field is held at the field's limit instead of wrapping around. The file is read line by

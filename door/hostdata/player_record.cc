@@ -118,12 +118,13 @@ int16_t WritePlayerRecord(FileSystem& files, std::string_view fileName, int16_t 
 
 int16_t AccessPlayerRecord(FileSystem& files, HostData& host, int16_t mode) {
   const std::string fileName = PlayerFilePath(host.config);
-  if (mode == 2) {
+  if (mode == kReadPlayerRecord) {
     const int16_t status = ReadPlayerRecord(files, fileName, host.drop.recordNumber, host.player);
     if (status == kRecordDone) host.PlayerName = DerivePlayerName(host.player.name);
     return status;
   }
-  if (mode == 1) return WritePlayerRecord(files, fileName, host.drop.recordNumber, host.player);
+  if (mode == kWritePlayerRecord)
+    return WritePlayerRecord(files, fileName, host.drop.recordNumber, host.player);
   return 0;
 }
 

@@ -158,6 +158,10 @@ int16_t WritePlayerRecord(FileSystem& files, std::string_view fileName, int16_t 
 
 struct HostData;
 
+// The modes of AccessPlayerRecord.
+inline constexpr int16_t kWritePlayerRecord = 1;
+inline constexpr int16_t kReadPlayerRecord = 2;
+
 // Mode 2 reads the record host.drop.recordNumber of the host's player file into host.player
 // and derives host.PlayerName; mode 1 writes host.player back there. Returns the record-file
 // status (30 done, 32 no such record; nothing is read or changed then), or 0 for any other

@@ -21,15 +21,15 @@ void SendLine(Terminal& t, const std::string& text) {
 std::string ErrorMessage(int number) {
   // Looked for in this order, as the classic program does.
   switch (number) {
-    case 57:
+    case kDeviceIoError:
       return "Comm Port I/O Error";
-    case 64:
+    case kBadFileName:
       return "Bad file name specified";
-    case 53:
+    case kFileNotFound:
       return "File not found";
-    case 70:
+    case kPermissionDenied:
       return "Permission denied, write protect error";
-    case 76:
+    case kPathNotFound:
       return "Requested Path not Found";
     default:
       return "";
@@ -37,7 +37,7 @@ std::string ErrorMessage(int number) {
 }
 
 std::string ErrorLogLine(Terminal& t, int number) {
-  const LocalTime now = t.platform.Now();
+  const LocalTime now = t.clock.Now();
   return t.state.ProductName + " ERROR" + " " + NumberText(number) + " " + "at line" + " " +
          NumberText(t.state.ErrorLine) + " " + "on " + DateText(now) + " at " + TimeText(now);
 }
@@ -53,7 +53,7 @@ void ErrorTrap(Terminal& t, int number) {
   } catch (const RuntimeError&) {
   }
   try {
-    t.platform.files().AppendFile(kErrorLogName, ErrorLogLine(t, number) + "\r\n");
+    t.files.AppendFile(kErrorLogName, ErrorLogLine(t, number) + "\r\n");
     t.state.ErrorLogged = true;
   } catch (const RuntimeError& e) {
     // A log that cannot be written gets no second attempt; the report says why.

@@ -8,6 +8,7 @@
 #include "door/terminal/status_line.h"
 #include "door/terminal/time_limit.h"
 #include "door/terminal/time_of_day.h"
+#include "platform/basic_text.h"
 
 namespace cw {
 
@@ -23,9 +24,9 @@ std::string TakeKey(Terminal& t) {
     return key;
   }
   CheckCarrier(t);
-  std::string key = t.platform.ReadKey();
-  if (key.empty() && Remote(t) && t.platform.LineByteWaiting()) {
-    key = std::string(1, static_cast<char>(t.platform.ReadLineByte()));
+  std::string key = t.console.ReadKey();
+  if (key.empty() && Remote(t) && t.line.ByteWaiting()) {
+    key = std::string(1, static_cast<char>(t.line.ReadByte()));
   }
   // Most terminal programs send DEL for the Backspace key.
   if (key == "\x7f") key = "\b";
@@ -47,7 +48,7 @@ void BoundTypeAhead(std::string& typeAhead) {
 // Blocks until a key or a caller byte may be there, or until the next moment the loop has
 // something to do: the minutes shown change, or the inactivity deadline passes.
 void WaitForSomething(Terminal& t) {
-  t.platform.WaitForInput(SecondsToNextWake(t));
+  t.clock.Wait(kForKey | (Remote(t) ? kForLineInput : 0u), SecondsToNextWake(t));
 }
 
 void EndLine(Terminal& t) {
@@ -63,11 +64,11 @@ void GetKey(Terminal& t) {
   s.StayOnLine = 1;
   SendText(t);
   s.InputLine.clear();
-  s.InputDeadline = TimeOfDay(t) + 60 * 5;
+  s.InputDeadline = TimeOfDay(t) + 60 * kInactivityMinutes;
   for (;;) {
     if (TimeOfDay(t) > s.InputDeadline) {
       s.CurrentText =
-          std::string("No input in ") + kInactivityMinutes + " minutes!  Returning to BBS.";
+          "No input in " + NumberText(kInactivityMinutes) + " minutes!  Returning to BBS.";
       SendText(t);
       CloseCallerLine(t);
       RaiseDtr(t);
@@ -95,7 +96,7 @@ void GetKey(Terminal& t) {
     }
     if (key < " ") continue;  // other control bytes and extended keys
     if (s.InputLine.size() >= kLongestInputLine && key != " ") continue;
-    t.platform.screen().Write(key);
+    t.console.screen().Write(key);
     if (Remote(t)) {
       WaitClearToSend(t);
       SendToPort(t, key);
@@ -138,7 +139,7 @@ void MorePrompt(Terminal& t) {
 }
 
 void EraseLastChar(Terminal& t) {
-  Screen& screen = t.platform.screen();
+  Screen& screen = t.console.screen();
   int row = screen.CursorRow();
   int col = screen.CursorCol();
   if (screen.WrapPending()) {

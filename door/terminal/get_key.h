@@ -16,7 +16,7 @@ constexpr size_t kLongestInputLine = 4096;
 constexpr size_t kMostTypedAhead = 100;
 
 // The inactivity limit, in minutes, as the time-out message names it.
-inline constexpr char kInactivityMinutes[] = "5";
+inline constexpr int kInactivityMinutes = 5;
 
 // Writes CurrentText as a prompt, then collects a line into InputLine. Ends the program when
 // no line is completed within 5 minutes of the call.

@@ -4,15 +4,40 @@
 #include "door/terminal/time_of_day.h"
 #include "platform/basic_text.h"
 #include "platform/runtime_error.h"
-#include "platform/uart.h"
 
 namespace cw {
+
+namespace {
+
+// The 8250-family registers of COM1-COM4 (base + 4 modem control, base + 6 modem status):
+// they name the port, as on the PC; the lines themselves are reached through the platform.
+struct UartPorts {
+  uint16_t modemControl = 0;
+  uint16_t modemStatus = 0;
+};
+
+constexpr UartPorts UartForComPort(int comPort) {
+  switch (comPort) {
+    case 1:
+      return {0x3FC, 0x3FE};
+    case 2:
+      return {0x2FC, 0x2FE};
+    case 3:
+      return {0x3EC, 0x3EE};
+    case 4:
+      return {0x2EC, 0x2EE};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
 
 void SetUpPort(Terminal& t, const PortSettings& settings) {
   TerminalState& s = t.state;
   s.LocalNode = 0;
   s.ComPortName = "COM" + NumberText(settings.comPort) + ":";
-  if (s.ComPortName == "COM0:") {
+  if (settings.comPort == kLocalPort) {
     s.LocalNode = 1;
     s.LocalMode = 1;
   } else {
@@ -25,12 +50,11 @@ void SetUpPort(Terminal& t, const PortSettings& settings) {
     // A door started as "LOCAL" has no caller: it leaves the drop file's port alone.
     if (s.LocalMode == 0) {
       try {
-        t.platform.OpenLine(settings.comPort, speed);
+        t.line.Open(settings.comPort, speed);
       } catch (const RuntimeError& e) {
         // Name the port both ways: as the door knows it and as this machine does.
-        throw RuntimeError(e.number(),
-                           s.PortDevice + " on " + t.platform.LineDeviceName(settings.comPort), "",
-                           e.reason());
+        throw RuntimeError(e.number(), s.PortDevice + " on " + t.line.DeviceName(settings.comPort),
+                           "", e.reason());
       }
       s.PortOpened = true;
     }
@@ -42,12 +66,12 @@ void SetUpPort(Terminal& t, const PortSettings& settings) {
 void CheckCarrier(Terminal& t) {
   TerminalState& s = t.state;
   if (s.LocalMode == 1 || !s.PortOpened) return;
-  if (t.platform.PortIn(s.ModemStatusPort) >= kStatusDcd) return;
+  if (t.line.Carrier()) return;
   CarrierLost(t);
 }
 
 void CarrierLost(Terminal& t) {
-  Screen& screen = t.platform.screen();
+  Screen& screen = t.console.screen();
   screen.SetWindow(1, Screen::kRows);
   screen.ClearAll();
   for (int i = 0; i < 4; ++i) screen.NewLine();
@@ -56,7 +80,7 @@ void CarrierLost(Terminal& t) {
   screen.WriteLine("Carrier Dropped - Returning to ");
   CloseCallerLine(t);
   RaiseDtr(t);
-  t.platform.Sleep(1);
+  t.clock.Sleep(1);
   throw ProgramEnd{ExitRow::kCarrierLost};
 }
 
@@ -66,32 +90,33 @@ void WaitClearToSend(Terminal& t) {
   // Held down as long as output makes no progress, CTS means a caller who is gone.
   const double deadline = TimeOfDayExact(t) + kOutputDeadlineSeconds;
   for (;;) {
-    const uint8_t status = t.platform.PortIn(s.ModemStatusPort);
-    if (status & kStatusCts) return;
-    if (status < kStatusDcd) CheckCarrier(t);  // the caller hung up during the wait
+    if (t.line.ClearToSend()) return;
+    CheckCarrier(t);  // the caller hung up during the wait
     const double left = deadline - TimeOfDayExact(t);
     if (left <= 0) CarrierLost(t);
-    t.platform.WaitModemChange(left);
+    t.clock.Wait(kForModemChange, left);
   }
 }
 
 void RaiseDtr(Terminal& t) {
   TerminalState& s = t.state;
   if (!s.PortOpened) return;
-  t.platform.PortOut(s.ModemControlPort,
-                     static_cast<uint8_t>(t.platform.PortIn(s.ModemControlPort) | kControlDtr));
+  ModemControl lines = t.line.ReadModemControl();
+  lines.terminalReady = true;
+  t.line.WriteModemControl(lines);
 }
 
 void CloseCallerLine(Terminal& t) {
-  t.platform.CloseLine();
+  t.line.Close();
 }
 
 void EndKeepingModemLines(Terminal& t, ExitRow row, int errorNumber) {
   TerminalState& s = t.state;
   if (s.PortOpened) {
-    const auto value = static_cast<uint8_t>(t.platform.PortIn(s.ModemControlPort) | kControlDtr);
+    ModemControl lines = t.line.ReadModemControl();
+    lines.terminalReady = true;
     CloseCallerLine(t);
-    t.platform.PortOut(s.ModemControlPort, value);
+    t.line.WriteModemControl(lines);
   }
   throw ProgramEnd{row, errorNumber};
 }

@@ -10,6 +10,9 @@
 
 namespace cw {
 
+// The drop file's port number for a caller at the local console: no line at all.
+inline constexpr int16_t kLocalPort = 0;
+
 // What the port set-up takes from the drop file.
 struct PortSettings {
   int16_t comPort = 0;
@@ -36,7 +39,7 @@ void CheckCarrier(Terminal& t);
 // kOutputDeadlineSeconds is the caller gone: carrier loss.
 void WaitClearToSend(Terminal& t);
 
-// Sets DTR in the modem control register, keeping its other bits; nothing without a port.
+// Raises DTR, keeping the other modem control lines as they are; nothing without a port.
 void RaiseDtr(Terminal& t);
 
 // The "close all files" of the ways out. Every other file of the door is opened and closed
@@ -44,8 +47,8 @@ void RaiseDtr(Terminal& t);
 // registers stay reachable, so DTR can still be written afterwards.
 void CloseCallerLine(Terminal& t);
 
-// The time-limit and run-time-error way out: the modem control register is read with DTR
-// set, the files closed, and that value written back, so that whatever lines the serial
+// The time-limit and run-time-error way out: the modem control lines are read and DTR set
+// among them, the files closed, and the lines written back, so that whatever lines the serial
 // driver had raised stay raised. Ends the program.
 [[noreturn]] void EndKeepingModemLines(Terminal& t, ExitRow row, int errorNumber = 0);
 

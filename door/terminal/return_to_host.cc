@@ -12,8 +12,8 @@ void ReturnToHost(Terminal& t) {
   t.state.CurrentText = "                      Entering the 'Other Places' Square ";
   ColorBrightBlue(t);
   SendText(t);
-  t.platform.Sleep(2);
-  t.platform.screen().SetWindow(1, Screen::kRows);
+  t.clock.Sleep(2);
+  t.console.screen().SetWindow(1, Screen::kRows);
   ClearScreen(t);  // this also erases the status bar
   RaiseDtr(t);
   // Ending the program closes the line; DTR stays raised.

@@ -21,7 +21,7 @@ constexpr ColourEntry kColours[kColourCount] = {
 
 void ColourOperation(Terminal& t, ColourIndex index) {
   TerminalState& s = t.state;
-  t.platform.screen().SetColour(kColours[index].fg, 0);
+  t.console.screen().SetColour(kColours[index].fg, 0);
   LocalWrite(t, s.CurrentText);
   CheckCarrier(t);
   if (Remote(t)) {
@@ -40,11 +40,11 @@ bool Remote(const Terminal& t) {
 }
 
 void SendToPort(Terminal& t, std::string_view bytes) {
-  if (Remote(t) && !bytes.empty()) t.platform.WriteToLine(bytes);
+  if (Remote(t) && !bytes.empty()) t.line.Write(bytes);
 }
 
 void LocalWrite(Terminal& t, std::string_view text) {
-  Screen& screen = t.platform.screen();
+  Screen& screen = t.console.screen();
   for (size_t start = 0; start <= text.size();) {
     const size_t formFeed = text.find('\f', start);
     screen.Write(text.substr(
@@ -67,7 +67,7 @@ void SendText(Terminal& t) {
     }
   } else {
     LocalWrite(t, s.CurrentText);
-    t.platform.screen().NewLine();
+    t.console.screen().NewLine();
     if (Remote(t)) {
       WaitClearToSend(t);
       SendToPort(t, s.CurrentText + "\r");
@@ -84,7 +84,7 @@ void SendText(Terminal& t) {
 }
 
 void ClearScreen(Terminal& t) {
-  t.platform.screen().ClearWindow();
+  t.console.screen().ClearWindow();
   t.state.CurrentText = "\f";
   SendText(t);
 }

@@ -17,7 +17,7 @@ int CentreColumn(size_t length) {
 
 void DrawFrame(Terminal& t) {
   TerminalState& s = t.state;
-  Screen& screen = t.platform.screen();
+  Screen& screen = t.console.screen();
   screen.SetWindow(1, Screen::kRows);
   screen.ClearAll();
 
@@ -59,7 +59,7 @@ void UpdateStatusLine(Terminal& t) {
   TerminalState& s = t.state;
   const std::string minutes = MinutesLeftText(t);
   if (minutes == s.ShownMinutes) return;
-  Screen& screen = t.platform.screen();
+  Screen& screen = t.console.screen();
   const Screen::CursorPlace cursor = screen.SaveCursor();
   screen.SetWindow(1, 24);
   screen.SetCursorVisible(false);

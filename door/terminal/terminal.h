@@ -1,14 +1,17 @@
 // The door's terminal layer: start-up's run-wide values, output to the local screen and the
 // caller, the serial port and carrier, line input, the time limit and status bar, and the
-// error trap. Its state is one plain struct; every operation takes the Terminal, which
-// pairs that state with the platform.
+// error trap. Its state is one plain struct; every operation takes the Terminal, which pairs
+// that state with the platform seams the door works through.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/caller_line.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace cw {
 
@@ -38,7 +41,6 @@ struct TerminalState {
   int16_t NodeNumber = 0;
   std::string ModulePath;
   std::string ConfigFileName;
-  std::string PlayerFileName;
   int16_t LocalMode = 0;    // no remote side at all
   int16_t LocalNode = 0;    // the drop file names port 0
   int32_t EndTime = 0;      // seconds on the TimeOfDay scale at which the caller's time is up
@@ -86,7 +88,10 @@ struct TerminalState {
 };
 
 struct Terminal {
-  Platform& platform;
+  Clock& clock;
+  Console& console;
+  CallerLine& line;
+  FileSystem& files;
   TerminalState state;
 };
 

@@ -41,7 +41,7 @@ void TimeWarning(Terminal& t) {
   const int32_t minutes = MinutesLeft(t);
   if (minutes == s.WarnedMinutes) return;
   const std::string warning = "** You have" + SignedNumberText(minutes) + " minutes remaining! **";
-  t.platform.screen().WriteLine(warning);
+  t.console.screen().WriteLine(warning);
   s.WarnedMinutes = static_cast<int16_t>(minutes);
   if (Remote(t)) {
     WaitClearToSend(t);
@@ -57,7 +57,7 @@ void CheckTimeLimit(Terminal& t) {
   TerminalState& s = t.state;
   if (!s.EndTimeSet || TimeOfDay(t) <= s.EndTime) return;
   ColorBrightRed(t);
-  t.platform.screen().WriteLine("TIME LIMIT EXCEEDED!");
+  t.console.screen().WriteLine("TIME LIMIT EXCEEDED!");
   SendToPort(t, "TIME LIMIT EXCEEDED!\r");
   EndKeepingModemLines(t, ExitRow::kTimeLimit);
 }

@@ -13,13 +13,13 @@ int64_t DaysSinceFirst(Terminal& t, const LocalTime& now) {
 }  // namespace
 
 int32_t TimeOfDay(Terminal& t) {
-  const LocalTime now = t.platform.Now();
+  const LocalTime now = t.clock.Now();
   const int64_t days = DaysSinceFirst(t, now);
   return static_cast<int32_t>(days * 86400 + now.hour * 3600 + now.minute * 60 + now.second);
 }
 
 double TimeOfDayExact(Terminal& t) {
-  const LocalTime now = t.platform.Now();
+  const LocalTime now = t.clock.Now();
   return static_cast<double>(DaysSinceFirst(t, now)) * 86400.0 + SecondsSinceMidnight(now);
 }
 

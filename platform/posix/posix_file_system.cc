@@ -339,6 +339,11 @@ int PosixFileSystem::SyncDirectory(const std::string& hostDir) {
   return err;
 }
 
+bool PosixFileSystem::DriveAssigned(char drive) {
+  const char* value = std::getenv(DriveVariable(drive).c_str());
+  return value != nullptr && *value != '\0';
+}
+
 bool PosixFileSystem::RunsAsRoot() {
   return ::geteuid() == 0;
 }

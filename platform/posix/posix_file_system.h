@@ -10,6 +10,7 @@ namespace cw {
 class PosixFileSystem : public FileSystem {
  public:
   PosixFileSystem();
+  bool DriveAssigned(char drive) override;
 
  protected:
   // Host paths come out absolute (a relative one from the current directory), so that

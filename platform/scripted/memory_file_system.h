@@ -47,6 +47,7 @@ class MemoryFileSystem : public FileSystem {
   // --- Setting up the tree (host paths, absolute or relative to the current directory) ---
   void SetDrive(char letter, std::string hostDir);
   bool HasDrive(char letter) const { return drives_.count(letter) != 0; }
+  bool DriveAssigned(char drive) override { return HasDrive(drive); }
   void SetCurrentDirectory(std::string hostDir);
   void MakeDirectory(const std::string& hostPath);                 // with its parents
   void PutFile(const std::string& hostPath, std::string content);  // a new file, with parents

@@ -1,137 +1,79 @@
-// The platform for tests: a clock that moves only when the program waits or the test says
-// so, keys and caller bytes queued for chosen moments, modem lines the test sets, every
-// byte sent to the caller and every register write recorded, and a file tree in memory.
-// A wait with nothing scheduled to end it throws ScriptExhausted instead of hanging.
+// The scripted seams of one program run, made together on one time line, with what tests set
+// and look at in one place: a clock that moves only when the program waits or the test says
+// so, keys and caller bytes queued for chosen moments, modem lines the test sets, every byte
+// sent to the caller and every change of its lines recorded, tones, reports and a file tree
+// in memory.
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "platform/scripted/memory_file_system.h"
+#include "platform/scripted/scripted_seams.h"
 
 namespace cw {
 
-struct ScriptExhausted : std::logic_error {
-  using std::logic_error::logic_error;
-};
-
-class ScriptedPlatform : public Platform {
+class ScriptedPlatform {
  public:
   ScriptedPlatform();
+  ScriptedPlatform(const ScriptedPlatform&) = delete;
+  ScriptedPlatform& operator=(const ScriptedPlatform&) = delete;
+
+  // --- The seams ---
+  Clock& clock() { return clock_; }
+  Console& console() { return console_; }
+  Speaker& speaker() { return speaker_; }
+  CallerLine& line() { return line_; }
+  FileSystem& files() { return files_; }
+  Reporter& reporter() { return reporter_; }
 
   // --- The clock: seconds on the script's time line, 0 being the time set last ---
   void SetTime(const LocalTime& t);
-  void Advance(double seconds) { now_ += seconds; }
-  double Elapsed() const { return now_; }  // seconds since SetTime
+  void Advance(double seconds) { time_.now += seconds; }
+  double Elapsed() const { return time_.now; }  // seconds since SetTime
+  LocalTime Now() { return clock_.Now(); }
 
-  // --- Local keys: each a key text as ReadKey returns it, available from `after` seconds on
-  // the time line (default: now) ---
-  void QueueKey(std::string key, double after = -1);
-  void QueueKeys(std::string_view text, double after = -1);  // one key per byte
-  void SetHasKeyboard(bool has) { hasKeyboard_ = has; }
+  // --- Local keys ---
+  void QueueKey(std::string key, double after = -1) { console_.QueueKey(std::move(key), after); }
+  void QueueKeys(std::string_view text, double after = -1) { console_.QueueKeys(text, after); }
+  void SetHasKeyboard(bool has) { console_.SetHasKeyboard(has); }
+  Screen& screen() { return console_.screen(); }
 
-  // --- The caller ---
-  void QueueLineBytes(std::string_view bytes, double after = -1);
-  // Carrier drops at that moment (default now): DCD goes low, input ends, output is lost.
-  void HangUp(double at = -1);
-  // The carrier drops once this many more bytes have been sent to the caller.
-  void HangUpAfterSending(size_t bytes);
-  // The modem status lines from a moment on (bits of uart.h).
-  void SetModemStatus(uint8_t status, double at = -1);
-  // Everything sent to the caller, in order.
-  const std::string& sent() const { return sent_; }
-  void ClearSent() { sent_.clear(); }
-  bool lineOpen() const { return lineOpen_; }
-  int openedPort() const { return openedPort_; }
-  int64_t openedSpeed() const { return openedSpeed_; }
-  // Fails the next OpenLine with this error number.
-  void FailOpenLine(int number) { openFailure_ = number; }
-  // Fails the next write to the line with this error number.
-  void FailNextLineWrite(int number) { writeFailure_ = number; }
-  // The modem control register's value before the program touches it.
-  void SetModemControl(uint8_t value) { modemControl_ = value; }
-  uint8_t modemControl() const { return modemControl_; }
-  // One entry per event at the port: "open COM1 2400", "close", "in 3FC" (a read of the modem
-  // control register), "out 3FC 0B". Reads of the modem status register are not logged: every
-  // carrier check makes one.
-  const std::vector<std::string>& portLog() const { return portLog_; }
+  // --- The caller (see ScriptedLine) ---
+  void QueueLineBytes(std::string_view bytes, double after = -1) { line_.QueueBytes(bytes, after); }
+  void HangUp(double at = -1) { line_.HangUp(at); }
+  void HangUpAfterSending(size_t bytes) { line_.HangUpAfterSending(bytes); }
+  void SetModemLines(bool carrier, bool clearToSend, double at = -1) {
+    line_.SetModemLines(carrier, clearToSend, at);
+  }
+  const std::string& sent() const { return line_.sent(); }
+  void ClearSent() { line_.ClearSent(); }
+  bool lineOpen() const { return line_.lineOpen(); }
+  int openedPort() const { return line_.openedPort(); }
+  int64_t openedSpeed() const { return line_.openedSpeed(); }
+  void FailOpenLine(int number) { line_.FailOpen(number); }
+  void FailNextLineWrite(int number) { line_.FailNextWrite(number); }
+  void SetModemControl(ModemControl lines) { line_.SetModemControl(lines); }
+  ModemControl modemControl() const { return line_.modemControl(); }
+  const std::vector<std::string>& portLog() const { return line_.portLog(); }
 
-  // --- Speaker and pauses ---
-  struct ToneEvent {
-    double hz;
-    double seconds;
-  };
-  const std::vector<ToneEvent>& tones() const { return tones_; }
-  const std::vector<double>& sleeps() const { return sleeps_; }
-  // How many times the program blocked waiting for input.
-  int waitCount() const { return waits_; }
+  // --- Speaker, pauses, waits, reports ---
+  const std::vector<ScriptedSpeaker::ToneEvent>& tones() const { return speaker_.tones(); }
+  const std::vector<double>& sleeps() const { return clock_.sleeps(); }
+  int waitCount() const { return clock_.waitCount(); }
+  const std::vector<std::string>& reports() const { return reporter_.reports(); }
 
   MemoryFileSystem& memory() { return files_; }
 
-  // Every line reported for the system operator, escaped as the real platform writes it.
-  const std::vector<std::string>& reports() const { return reports_; }
-
-  // --- Platform ---
-  bool HasConsole() override { return false; }
-  LocalTime Now() override;
-  void Sleep(double seconds) override;
-  Wake WaitForInput(std::optional<double> timeout) override;
-  bool HasKeyboard() override { return hasKeyboard_; }
-  std::string ReadKey() override;
-  std::string LineDeviceName(int comPort) override;
-  void OpenLine(int comPort, int64_t speed) override;
-  void CloseLine() override;
-  bool LineByteWaiting() override;
-  uint8_t ReadLineByte() override;
-  void WriteToLine(std::string_view bytes) override;
-  uint8_t PortIn(uint16_t address) override;
-  void PortOut(uint16_t address, uint8_t value) override;
-  void WaitModemChange(double timeout) override;
-  void Tone(double hz, double seconds) override;
-  FileSystem& files() override { return files_; }
-  bool DriveAssigned(char drive) override { return files_.HasDrive(drive); }
-  void Report(std::string_view text) override;
-
  private:
-  struct Timed {
-    double at;
-    std::string data;
-  };
-  struct StatusChange {
-    double at;
-    uint8_t status;
-  };
-  double When(double after) const { return after < 0 ? now_ : after; }
-  bool HungUp() const { return hangUpAt_ >= 0 && now_ >= hangUpAt_; }
-  uint8_t ModemStatus() const;
-  // The earliest moment after now at which something scheduled happens, or -1.
-  double NextEvent(bool keys, bool line, bool modem) const;
-
-  double base_ = 0;  // seconds of the time set, since 1970
-  double now_ = 0;
-  bool hasKeyboard_ = true;
-  std::deque<Timed> keys_;
-  std::deque<Timed> lineBytes_;
-  std::vector<StatusChange> status_;
-  double hangUpAt_ = -1;
-  long hangUpAfter_ = -1;
-  std::string sent_;
-  bool lineOpen_ = false;
-  int openedPort_ = 0;
-  int64_t openedSpeed_ = 0;
-  int openFailure_ = 0;
-  int writeFailure_ = 0;
-  uint8_t modemControl_ = 0x0B;  // DTR, RTS and OUT2, as a serial driver leaves them
-  std::vector<std::string> portLog_;
-  std::vector<ToneEvent> tones_;
-  std::vector<double> sleeps_;
-  int waits_ = 0;
+  ScriptTime time_;
+  ScriptedConsole console_{time_};
+  ScriptedSpeaker speaker_{time_};
+  ScriptedLine line_{time_};
+  ScriptedClock clock_{time_, console_, line_};
   MemoryFileSystem files_;
-  std::vector<std::string> reports_;
+  ScriptedReporter reporter_;
 };
 
 }  // namespace cw

@@ -12,6 +12,10 @@
 namespace cw {
 namespace {
 
+DoorSeams Seams(ScriptedPlatform& p) {
+  return {p.clock(), p.console(), p.line(), p.files()};
+}
+
 // A node 1 on drive C (/c): the module in C:\LORD\IGM\, the host in C:\LORD\, the door
 // started in /c/work.
 class StartUpTest : public ::testing::Test {
@@ -39,7 +43,7 @@ class StartUpTest : public ::testing::Test {
 };
 
 TEST_F(StartUpTest, AnEmptyCommandLineShowsTheMessageAndReadsNothing) {
-  const DoorOutcome outcome = RunDoor(platform, "");
+  const DoorOutcome outcome = RunDoor(Seams(platform), "");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(Row(1), std::string(80, ' '));
   EXPECT_EQ(Row(2).substr(0, 32), "Invalid command line paramater. ");
@@ -51,7 +55,7 @@ TEST_F(StartUpTest, AnEmptyCommandLineShowsTheMessageAndReadsNothing) {
 }
 
 TEST_F(StartUpTest, APathWithoutACapitalNIsAnInvalidCommandLine) {
-  EXPECT_EQ(RunDoor(platform, "/CPC:\\LORD\\IGM /n1").status, 1);
+  EXPECT_EQ(RunDoor(Seams(platform), "/CPC:\\LORD\\IGM /n1").status, 1);
   EXPECT_TRUE(fs().log().empty());
 }
 
@@ -74,7 +78,7 @@ TEST_F(StartUpTest, EachMissingStartUpFileStopsWithAReportNamingItAndTouchesNoth
     for (const char* name : {"/c/LORD/IGM/IGM1.DAT", "/c/LORD/INFO.1", "/c/LORD/PLAYER.DAT"}) {
       if (name != std::string(c.remove)) p.memory().PutFile(name, fs().GetFile(name).value());
     }
-    const DoorOutcome outcome = RunDoor(p, c.commandLine);
+    const DoorOutcome outcome = RunDoor(Seams(p), c.commandLine);
     EXPECT_EQ(outcome.status, 2) << c.file;
     EXPECT_NE(outcome.report.find(c.file), std::string::npos) << outcome.report;
     EXPECT_NE(outcome.report.find("error " + std::to_string(c.number)), std::string::npos)
@@ -99,7 +103,7 @@ TEST_F(StartUpTest, ALockFileThatCanBeNeitherOpenedNorMadeStopsStartUp) {
     } else {
       p.memory().MakeDirectory("/c/LORD/CWRIGHT.LCK");
     }
-    const DoorOutcome outcome = RunDoor(p, "/CPC:\\LORD\\IGM /N1");
+    const DoorOutcome outcome = RunDoor(Seams(p), "/CPC:\\LORD\\IGM /N1");
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(
         outcome.report.rfind(
@@ -114,7 +118,7 @@ TEST_F(StartUpTest, ALockFileThatCanBeNeitherOpenedNorMadeStopsStartUp) {
 
 TEST_F(StartUpTest, ADropFileOfTooFewLinesIsReadingPastItsEnd) {
   fs().PutFile("/c/LORD/INFO.1", "1\r\n3\r\n");
-  const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  const DoorOutcome outcome = RunDoor(Seams(platform), "/CPC:\\LORD\\IGM /N1");
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.report.find("error 62"), std::string::npos) << outcome.report;
 }
@@ -124,7 +128,7 @@ TEST_F(StartUpTest, ARecordBeyondTheEndOfThePlayerFileStopsBeforeTheAdventure) {
       "/c/LORD/INFO.1",
       "5\r\n3\r\nYES\r\nFAIRY NO\r\n30\r\nx\r\nJohn\r\nSmith\r\n1\r\n2400\r\n0\r\n\r\n\r\n\r\n");
   const std::string before = fs().GetFile("/c/LORD/PLAYER.DAT").value();
-  const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  const DoorOutcome outcome = RunDoor(Seams(platform), "/CPC:\\LORD\\IGM /N1");
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.report.find("C:\\LORD\\PLAYER.DAT"), std::string::npos) << outcome.report;
   EXPECT_NE(outcome.report.find("record 6"), std::string::npos) << outcome.report;
@@ -135,7 +139,7 @@ TEST_F(StartUpTest, ARecordBeyondTheEndOfThePlayerFileStopsBeforeTheAdventure) {
 
 TEST_F(StartUpTest, APortThatCannotBeOpenedGoesToTheTrapAsAFailureAtLineZero) {
   platform.FailOpenLine(68);
-  const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  const DoorOutcome outcome = RunDoor(Seams(platform), "/CPC:\\LORD\\IGM /N1");
   EXPECT_EQ(outcome.status, 6);
   EXPECT_EQ(fs().GetFile("/c/work/DOOR.ERR"), " ERROR 68 at line 0 on 12-22-2026 at 12:00:00\r\n");
   EXPECT_NE(outcome.report.find("COM1:2400,N,8,1,CS,DS,CD,DT on /dev/ttyS0"), std::string::npos)
@@ -145,7 +149,7 @@ TEST_F(StartUpTest, APortThatCannotBeOpenedGoesToTheTrapAsAFailureAtLineZero) {
 
 TEST_F(StartUpTest, AVisitOpensTheDropFilesPortAndEndsAtTheMenuWithR) {
   platform.QueueLineBytes("R\r");
-  const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  const DoorOutcome outcome = RunDoor(Seams(platform), "/CPC:\\LORD\\IGM /N1");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(platform.openedPort(), 1);
   EXPECT_EQ(platform.openedSpeed(), 2400);
@@ -156,7 +160,7 @@ TEST_F(StartUpTest, AVisitOpensTheDropFilesPortAndEndsAtTheMenuWithR) {
 TEST_F(StartUpTest, TheTimeLimitFallsOneMinuteBeforeTheHostsAllowance) {
   Drop("1", "2");                     // two minutes: the limit is one minute after the start
   platform.QueueLineBytes("\r", 61);  // the redrawn menu's first output comes after the limit
-  const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  const DoorOutcome outcome = RunDoor(Seams(platform), "/CPC:\\LORD\\IGM /N1");
   EXPECT_EQ(outcome.status, 5);
   EXPECT_NE(platform.sent().find("TIME LIMIT EXCEEDED!\r"), std::string::npos);
 }
@@ -164,7 +168,7 @@ TEST_F(StartUpTest, TheTimeLimitFallsOneMinuteBeforeTheHostsAllowance) {
 TEST_F(StartUpTest, LocalReadsIgm1InTheCurrentDirectoryAndOpensNoPort) {
   fs().PutFile("/c/work/IGM1.DAT", "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n0\r\n");
   platform.QueueKeys("R\r");
-  const DoorOutcome outcome = RunDoor(platform, "local");
+  const DoorOutcome outcome = RunDoor(Seams(platform), "local");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_FALSE(platform.lineOpen());
   EXPECT_EQ(platform.openedPort(), 0);
@@ -201,7 +205,7 @@ TEST_F(StartUpTest, ABusyNodeOrPlayerStopsTheDoorBeforeAnythingIsSentOrWritten) 
     const LockAttempt other = p.memory().HoldLock("C:\\LORD\\", c.other);
     ASSERT_EQ(other.state, LockState::kHeld);
     p.QueueLineBytes("R\r");
-    const DoorOutcome outcome = RunDoor(p, "/CPC:\\LORD\\IGM /N1");
+    const DoorOutcome outcome = RunDoor(Seams(p), "/CPC:\\LORD\\IGM /N1");
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.report, c.report);
     if (c.status == 7) {
@@ -224,7 +228,7 @@ TEST_F(StartUpTest, TheLocksAreHeldFromBeforeTheRecordIsReadToTheEnd) {
     player = fs().HoldLock("C:\\LORD\\", RecordSpan(2)).state;
   });
   platform.QueueLineBytes("R\r");
-  EXPECT_EQ(RunDoor(platform, "/CPC:\\LORD\\IGM /N1").status, 0);
+  EXPECT_EQ(RunDoor(Seams(platform), "/CPC:\\LORD\\IGM /N1").status, 0);
   EXPECT_EQ(node, LockState::kBusy);
   EXPECT_EQ(player, LockState::kBusy);
   // The end of the run releases them.
@@ -235,14 +239,14 @@ TEST_F(StartUpTest, TheLocksAreHeldFromBeforeTheRecordIsReadToTheEnd) {
 TEST_F(StartUpTest, WithoutLocksOnTheFileSystemTheVisitRunsAsBefore) {
   fs().FailNext(MemoryFileSystem::Op::kLock, "", ENOLCK, 2);
   platform.QueueLineBytes("R\r");
-  EXPECT_EQ(RunDoor(platform, "/CPC:\\LORD\\IGM /N1").status, 0);
+  EXPECT_EQ(RunDoor(Seams(platform), "/CPC:\\LORD\\IGM /N1").status, 0);
   EXPECT_NE(platform.sent().find("Entering the 'Other Places' Square "), std::string::npos);
 }
 
 TEST_F(StartUpTest, TextFromAFileReachesTheReportEscaped) {
   // A host line that would set the operator's terminal title and clear the screen.
   fs().PutFile("/c/LORD/IGM/IGM1.DAT", "C:\\\x1b]0;owned\a\x1b[2J\\\r\nC:\\LORD\\IGM\\\r\n0\r\n");
-  const DoorOutcome outcome = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  const DoorOutcome outcome = RunDoor(Seams(platform), "/CPC:\\LORD\\IGM /N1");
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.report.find("C:\\\\x1b]0;owned\\x07\\x1b[2J\\INFO.1"), std::string::npos)
       << outcome.report;
@@ -252,7 +256,7 @@ TEST_F(StartUpTest, TextFromAFileReachesTheReportEscaped) {
 }
 
 TEST_F(StartUpTest, AMissingFileOnADriveWithoutItsVariableNamesTheVariable) {
-  const DoorOutcome unassigned = RunDoor(platform, "/CPD:\\LORD\\IGM /N1");
+  const DoorOutcome unassigned = RunDoor(Seams(platform), "/CPD:\\LORD\\IGM /N1");
   EXPECT_EQ(unassigned.status, 2);
   EXPECT_NE(unassigned.report.find("\"D:\\LORD\\IGM\\IGM1.DAT\""), std::string::npos)
       << unassigned.report;
@@ -260,7 +264,7 @@ TEST_F(StartUpTest, AMissingFileOnADriveWithoutItsVariableNamesTheVariable) {
             std::string::npos)
       << unassigned.report;
   fs().RemoveHostFile("/c/LORD/INFO.1");
-  const DoorOutcome assigned = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  const DoorOutcome assigned = RunDoor(Seams(platform), "/CPC:\\LORD\\IGM /N1");
   EXPECT_EQ(assigned.status, 2);
   EXPECT_NE(assigned.report.find("C:\\LORD\\INFO.1"), std::string::npos) << assigned.report;
   EXPECT_EQ(assigned.report.find("CHARMWRIGHT_DRIVE"), std::string::npos) << assigned.report;
@@ -268,7 +272,7 @@ TEST_F(StartUpTest, AMissingFileOnADriveWithoutItsVariableNamesTheVariable) {
 
 TEST_F(StartUpTest, TheTrapsReportSaysWhetherDoorErrWasWritten) {
   platform.FailOpenLine(68);
-  const DoorOutcome logged = RunDoor(platform, "/CPC:\\LORD\\IGM /N1");
+  const DoorOutcome logged = RunDoor(Seams(platform), "/CPC:\\LORD\\IGM /N1");
   EXPECT_EQ(logged.status, 6);
   EXPECT_TRUE(logged.report.ends_with("; logged in DOOR.ERR")) << logged.report;
 
@@ -280,7 +284,7 @@ TEST_F(StartUpTest, TheTrapsReportSaysWhetherDoorErrWasWritten) {
   }
   p.FailOpenLine(68);
   p.memory().FailNext(MemoryFileSystem::Op::kAppend, "", EACCES);
-  const DoorOutcome unlogged = RunDoor(p, "/CPC:\\LORD\\IGM /N1");
+  const DoorOutcome unlogged = RunDoor(Seams(p), "/CPC:\\LORD\\IGM /N1");
   EXPECT_EQ(unlogged.status, 6);
   EXPECT_FALSE(p.memory().HasFile("/c/work/DOOR.ERR"));
   EXPECT_EQ(unlogged.report.find("; logged in"), std::string::npos) << unlogged.report;
@@ -293,12 +297,12 @@ TEST_F(StartUpTest, TheTrapsReportSaysWhetherDoorErrWasWritten) {
 TEST_F(StartUpTest, ALinuxModulePathMayHoldSlashNAndThreeDigitNodesAreRefused) {
   fs().PutFile("/c/nodes/igm/IGM1.DAT", "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n0\r\n");
   platform.QueueLineBytes("R\r");
-  const DoorOutcome outcome = RunDoor(platform, "/CP/c/nodes/igm /N1");
+  const DoorOutcome outcome = RunDoor(Seams(platform), "/CP/c/nodes/igm /N1");
   EXPECT_EQ(outcome.status, 0) << outcome.report;
   EXPECT_EQ(fs().log().front(), "read /c/nodes/igm/IGM1.DAT");
 
   ScriptedPlatform p;
-  const DoorOutcome node100 = RunDoor(p, "/CPC:\\LORD\\IGM /N100");
+  const DoorOutcome node100 = RunDoor(Seams(p), "/CPC:\\LORD\\IGM /N100");
   EXPECT_EQ(node100.status, 1);
   EXPECT_TRUE(p.memory().log().empty());
   EXPECT_NE(node100.report.find("Invalid command line paramater."), std::string::npos);

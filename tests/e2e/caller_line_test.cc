@@ -150,7 +150,7 @@ bool ReceiveUntil(int master, std::string& received, std::string_view text, doub
 void ExpectInUse(ProgramRun& door, const HostNode& node, std::string_view holder) {
   EXPECT_EQ(door.Wait(), 6);
   const std::string& report = door.errorOutput();
-  EXPECT_NE(report.find("run-time error 68 (Device unavailable)"), std::string::npos) << report;
+  EXPECT_NE(report.find("Device unavailable (error 68)"), std::string::npos) << report;
   EXPECT_NE(report.find(holder), std::string::npos) << report;
   EXPECT_TRUE(ReadHostFile(node.root() + "/DOOR.ERR").starts_with(" ERROR 68 at line 0 on "));
 }

@@ -39,7 +39,7 @@ TEST(E2eInstaller, RegisteredCommandLineNamesTheSavedConfigurationForTheDoor) {
     platform.memory().SetDrive('D', "/d");
     platform.memory().MakeDirectory("/c/LORD/IGM");
     platform.memory().MakeDirectory("/d/BBS/DOORS/CW");
-    SetupContext setup(platform);
+    SetupContext setup(platform.clock(), platform.console(), platform.speaker(), platform.files());
     Item(setup.state, kNodeNumberItem).value = c.node;
     Item(setup.state, kHostDirItem).value = c.hostDir;
     Item(setup.state, kModuleDirItem).value = c.moduleDir;

@@ -77,10 +77,13 @@ TEST(E2eReports, ALineSettingThatNamesNoLineKeepsTheScreenAndTheReportOffTheCall
                       .starts_with(" ERROR " + std::to_string(c.number) + " at line 0 on "));
       if (errors == ErrorsTo::kCapture) {
         const std::string& report = run.errorOutput();
-        EXPECT_NE(report.find("run-time error " + std::to_string(c.number)), std::string::npos)
+        EXPECT_NE(
+            report.find("cwright1: stopped by a run-time error: \"COM1:2400,N,8,1,CS,DS,CD,DT "
+                        "on " +
+                        std::string(c.value) + "\": "),
+            std::string::npos)
             << report;
-        EXPECT_NE(report.find("\"COM1:2400,N,8,1,CS,DS,CD,DT on " + std::string(c.value) +
-                              "\": " + c.why),
+        EXPECT_NE(report.find(" (error " + std::to_string(c.number) + "): " + c.why),
                   std::string::npos)
             << report;
       }
@@ -113,7 +116,8 @@ TEST(E2eReports, TheTrapsReportSaysSoWhenDoorErrCannotBeWritten) {
   for (int screen = 1; screen <= 4; ++screen) ASSERT_TRUE(visit.Answer("<More>", ""));
   EXPECT_EQ(visit.End(), 6);
   const std::string& report = visit.run().errorOutput();
-  EXPECT_NE(report.find("run-time error 75"), std::string::npos) << report;
+  EXPECT_NE(report.find("cwright1: stopped by a run-time error: "), std::string::npos) << report;
+  EXPECT_NE(report.find("(error 75)"), std::string::npos) << report;
   EXPECT_NE(report.find("LOGNOW.TXT"), std::string::npos) << report;
   EXPECT_NE(report.find("could not be logged in DOOR.ERR: \"DOOR.ERR\""), std::string::npos)
       << report;

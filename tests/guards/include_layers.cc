@@ -51,26 +51,47 @@ struct Rule {
   std::vector<std::string_view> areas;
   std::vector<std::string_view> headers;
   bool systemHeaders;  // headers beyond the C++ standard library
+  // Headers of the areas it may reach that it still may not include: the seams a program
+  // does not take (the installer has no caller's line, the door sounds no tone).
+  std::vector<std::string_view> notHeaders = {};
 };
+
+// The caller's line, in every form: the installer's code may include none of it.
+const std::vector<std::string_view> kLineHeaders{"platform/caller_line.h",
+                                                 "platform/posix/posix_caller_line.h",
+                                                 "platform/posix/serial_device.h",
+                                                 "platform/posix/stream_line.h",
+                                                 "platform/posix/line_end.h",
+                                                 "platform/posix/device_lock.h",
+                                                 "platform/telnet.h"};
+// The speaker: the door's code includes none of it.
+const std::vector<std::string_view> kSpeakerHeaders{"platform/speaker.h",
+                                                    "platform/posix/posix_speaker.h"};
 
 const std::vector<Rule>& Rules() {
   static const std::vector<Rule> rules{
       {"platform", {"platform"}, {}, false},
       {"platform/scripted", {"platform", "platform/scripted"}, {}, false},
       {"platform/posix", {"platform", "platform/posix"}, {}, true},
-      {"door/terminal", {"platform", "door/terminal"}, {}, false},
-      {"door/hostdata", {"platform", "door/hostdata"}, {}, false},
+      {"door/terminal", {"platform", "door/terminal"}, {}, false, kSpeakerHeaders},
+      {"door/hostdata", {"platform", "door/hostdata"}, {}, false, kSpeakerHeaders},
       {"door/adventure",
        {"platform", "door/terminal", "door/hostdata", "door/adventure"},
        {},
-       false},
-      {"door", {"platform", "door/terminal", "door/hostdata", "door/adventure", "door"}, {}, false},
+       false,
+       kSpeakerHeaders},
+      {"door",
+       {"platform", "door/terminal", "door/hostdata", "door/adventure", "door"},
+       {},
+       false,
+       kSpeakerHeaders},
       {"door/main.cc",
        {"platform", "platform/posix", "door/terminal", "door/hostdata", "door/adventure", "door"},
        {},
-       false},
-      {"setup", {"platform", "setup"}, {"door/hostdata/node_config.h"}, false},
-      {"setup/main.cc", {"platform", "platform/posix", "setup"}, {}, false},
+       false,
+       kSpeakerHeaders},
+      {"setup", {"platform", "setup"}, {"door/hostdata/node_config.h"}, false, kLineHeaders},
+      {"setup/main.cc", {"platform", "platform/posix", "setup"}, {}, false, kLineHeaders},
       // The host stand-in reads and writes what the door and the installer share with the
       // host: the host data, and the installer's entries in the host's files.
       {"tools", {"platform", "platform/posix", "door/hostdata", "setup", "tools"}, {}, true},
@@ -255,6 +276,10 @@ std::string IncludeViolation(const std::string& file, const IncludeLine& include
   if (generated && !existsInTree) return "";
   if (!existsInTree)
     return "no such file from the top of the tree (includes name the path from there)";
+  if (std::find(rule.notHeaders.begin(), rule.notHeaders.end(), include.name) !=
+      rule.notHeaders.end()) {
+    return std::string(area) + " does not take that seam: it may not include " + include.name;
+  }
   const std::string_view target = AreaOf(include.name);
   const bool allowed =
       std::find(rule.areas.begin(), rule.areas.end(), target) != rule.areas.end() ||

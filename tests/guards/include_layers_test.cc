@@ -24,9 +24,9 @@ TEST(IncludeLayers, TheTreeKeepsItsLayers) {
   const TreeCheck check = CheckTree(CW_SOURCE_DIR, generated);
 
   // The reading reached every layer.
-  for (const char* file :
-       {"platform/posix/posix_line.cc", "door/terminal/get_key.cc", "door/hostdata/drop_file.h",
-        "setup/setup_form.cc", "tools/cwhost/cwhost.cc", "tests/guards/include_layers_test.cc"}) {
+  for (const char* file : {"platform/posix/posix_caller_line.cc", "door/terminal/get_key.cc",
+                           "door/hostdata/drop_file.h", "setup/setup_form.cc",
+                           "tools/cwhost/cwhost.cc", "tests/guards/include_layers_test.cc"}) {
     EXPECT_NE(std::find(check.files.begin(), check.files.end(), file), check.files.end()) << file;
   }
   std::string list;
@@ -43,27 +43,37 @@ TEST(IncludeLayers, ArrowsAgainstTheLayersAreRefused) {
       // The platform includes nothing above it, and its core not its implementations.
       {"platform/screen.cc", Quoted("platform/screen.h"), true},
       {"platform/screen.cc", Quoted("door/terminal/terminal.h"), false},
-      {"platform/platform.h", Quoted("platform/posix/posix_platform.h"), false},
-      {"platform/scripted/scripted_platform.cc", Quoted("platform/posix/posix_line.h"), false},
-      {"platform/posix/posix_line.cc", Quoted("platform/uart.h"), true},
+      {"platform/clock.h", Quoted("platform/posix/posix_clock.h"), false},
+      {"platform/scripted/scripted_platform.cc", Quoted("platform/posix/posix_caller_line.h"),
+       false},
+      {"platform/posix/posix_caller_line.cc", Quoted("platform/telnet.h"), true},
       // The terminal layer and the host data know nothing of each other.
       {"door/terminal/get_key.cc", Quoted("door/hostdata/drop_file.h"), false},
       {"door/hostdata/drop_file.cc", Quoted("door/terminal/terminal.h"), false},
-      {"door/terminal/get_key.cc", Quoted("platform/platform.h"), true},
+      {"door/terminal/get_key.cc", Quoted("platform/clock.h"), true},
+      // Each program takes only the seams it uses: the door sounds no tone, the installer has
+      // no caller's line.
+      {"door/terminal/port.cc", Quoted("platform/caller_line.h"), true},
+      {"door/terminal/send_text.cc", Quoted("platform/speaker.h"), false},
+      {"door/main.cc", Quoted("platform/posix/posix_speaker.h"), false},
+      {"setup/setup_screen.cc", Quoted("platform/speaker.h"), true},
+      {"setup/setup_state.h", Quoted("platform/caller_line.h"), false},
+      {"setup/main.cc", Quoted("platform/posix/posix_caller_line.h"), false},
+      {"setup/main.cc", Quoted("platform/posix/posix_speaker.h"), true},
       {"door/terminal/get_key.cc", Quoted("door/adventure/adventure.h"), false},
       {"door/terminal/get_key.cc", Quoted("platform/scripted/scripted_platform.h"), false},
       {"door/adventure/spells.cc", Quoted("door/terminal/send_text.h"), true},
       {"door/adventure/spells.cc", Quoted("door/hostdata/player_record.h"), true},
       {"door/adventure/spells.cc", Quoted("door/start_up.h"), false},
       {"door/start_up.cc", Quoted("door/adventure/adventure.h"), true},
-      {"door/start_up.cc", Quoted("platform/posix/posix_platform.h"), false},
-      {"door/main.cc", Quoted("platform/posix/posix_platform.h"), true},
+      {"door/start_up.cc", Quoted("platform/posix/posix_caller_line.h"), false},
+      {"door/main.cc", Quoted("platform/posix/posix_caller_line.h"), true},
       // The installer takes the node configuration's writer from the door, nothing else.
       {"setup/save_node_config.cc", Quoted("door/hostdata/node_config.h"), true},
       {"setup/save_node_config.cc", Quoted("door/hostdata/drop_file.h"), false},
       {"setup/setup_form.cc", Quoted("door/terminal/send_text.h"), false},
-      {"setup/main.cc", Quoted("platform/posix/posix_platform.h"), true},
-      {"setup/setup_form.cc", Quoted("platform/posix/posix_platform.h"), false},
+      {"setup/main.cc", Quoted("platform/posix/posix_console.h"), true},
+      {"setup/setup_form.cc", Quoted("platform/posix/posix_console.h"), false},
       {"tools/cwhost/host_setup.cc", Quoted("door/hostdata/drop_file.h"), true},
       {"tools/cwhost/host_setup.cc", Quoted("setup/install_module.h"), true},
       {"tools/cwhost/host_setup.cc", Quoted("door/adventure/adventure.h"), false},
@@ -72,7 +82,7 @@ TEST(IncludeLayers, ArrowsAgainstTheLayersAreRefused) {
       // Nothing of the product reaches into the tests.
       {"door/start_up.cc", Quoted("tests/support/temp_dir.h"), false},
       // System headers only in the real platform and the tools; tests may use anything.
-      {"platform/posix/posix_line.cc", Angled("termios.h"), true},
+      {"platform/posix/stream_line.cc", Angled("termios.h"), true},
       {"tools/cwhost/cwhost.cc", Angled("unistd.h"), true},
       {"platform/clock.cc", Angled("cstdio"), true},
       {"platform/clock.cc", Angled("unistd.h"), false},
@@ -80,7 +90,7 @@ TEST(IncludeLayers, ArrowsAgainstTheLayersAreRefused) {
       {"door/terminal/port.cc", Angled("sys/ioctl.h"), false},
       {"setup/setup_form.cc", Angled("gtest/gtest.h"), false},
       {"tests/e2e/visit_test.cc", Angled("sys/wait.h"), true},
-      {"tests/e2e/visit_test.cc", Quoted("platform/posix/posix_platform.h"), true},
+      {"tests/e2e/visit_test.cc", Quoted("platform/posix/posix_clock.h"), true},
       {"bench/door_bench.cc", Quoted("tests/support/temp_dir.h"), true},
       // A file outside every layer, and an include that is not read as a path.
       {"shared/thing.cc", Quoted("platform/screen.h"), false},

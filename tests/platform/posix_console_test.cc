@@ -8,7 +8,8 @@
 
 #include <cstdlib>
 
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_console.h"
 #include "tests/support/pty.h"
 
 namespace cw {
@@ -38,14 +39,15 @@ class ConsoleOnPty : public ::testing::Test {
 
 TEST_F(ConsoleOnPty, TheLastChangesAreDrawnWhenTheTerminalIsHandedBack) {
   {
-    PosixPlatform platform;
-    ASSERT_TRUE(platform.HasConsole());
-    platform.screen().Write("before the wait");
-    platform.Sleep(0.001);  // a wait draws the screen
+    PosixConsole console(PosixProgram::kInstaller);
+    PosixClock clock(&console, nullptr);
+    ASSERT_TRUE(console.Shown());
+    console.screen().Write("before the wait");
+    clock.Sleep(0.001);  // a wait draws the screen
     EXPECT_NE(Drawn().find("before the wait"), std::string::npos);
-    platform.screen().Locate(3, 1);
-    platform.screen().Write("after the last wait");
-    platform.Restore();
+    console.screen().Locate(3, 1);
+    console.screen().Write("after the last wait");
+    console.Restore();
   }
   const std::string last = Drawn();
   EXPECT_NE(last.find("\x1b[3;1H\x1b[0;37;40mafter the last wait"), std::string::npos);
@@ -57,16 +59,17 @@ TEST_F(ConsoleOnPty, ADoorWhoseCallerIsOnStandardOutputNeverDrawsThere) {
   for (const char* value : {"stdio", "telnet:stdio"}) {
     ::setenv("CHARMWRIGHT_COM3", value, 1);
     {
-      PosixPlatform door(PosixProgram::kDoor);
-      EXPECT_FALSE(door.HasConsole()) << value;
+      PosixConsole door(PosixProgram::kDoor);
+      PosixClock clock(&door, nullptr);
+      EXPECT_FALSE(door.Shown()) << value;
       door.screen().Write("the sysop's screen");
-      door.Sleep(0.001);
+      clock.Sleep(0.001);
       door.Restore();
     }
     EXPECT_EQ(Drawn(), "") << value;
     // The installer is not a door: the variable does not concern it.
-    PosixPlatform installer;
-    EXPECT_TRUE(installer.HasConsole()) << value;
+    PosixConsole installer(PosixProgram::kInstaller);
+    EXPECT_TRUE(installer.Shown()) << value;
     installer.Restore();
     Drawn();
   }
@@ -82,15 +85,16 @@ void SetSize(int fd, int rows, int cols) {
 
 TEST_F(ConsoleOnPty, ASmallTerminalShowsWhatFitsAndANoticeAndIsDrawnWholeWhenItGrows) {
   SetSize(console_.slave(), 20, 60);
-  PosixPlatform platform;
-  Screen& screen = platform.screen();
+  PosixConsole console(PosixProgram::kInstaller);
+  PosixClock clock(&console, nullptr);
+  Screen& screen = console.screen();
   screen.Locate(1, 1);
   screen.Write(std::string(59, 'a') + "BCD");  // columns 60-62
   screen.Locate(19, 1);
   screen.Write("row nineteen");
   screen.Locate(24, 1);
   screen.Write("STATUS BAR");
-  platform.Sleep(0.001);
+  clock.Sleep(0.001);
   const std::string small = Drawn();
   EXPECT_NE(small.find("\x1b[20;1H\x1b[0;97;41mThis screen is 60x20; it needs 80x25"),
             std::string::npos);
@@ -101,13 +105,13 @@ TEST_F(ConsoleOnPty, ASmallTerminalShowsWhatFitsAndANoticeAndIsDrawnWholeWhenItG
 
   SetSize(console_.slave(), 25, 80);
   ::raise(SIGWINCH);
-  platform.Sleep(0.001);
+  clock.Sleep(0.001);
   const std::string grown = Drawn();
   EXPECT_EQ(grown.find("\x1b[0m\x1b[H\x1b[2J"), 0u);  // cleared and drawn whole
   EXPECT_NE(grown.find("STATUS BAR"), std::string::npos);
   EXPECT_NE(grown.find("row nineteen"), std::string::npos);
   EXPECT_EQ(grown.find("This screen is"), std::string::npos);
-  platform.Restore();
+  console.Restore();
 }
 
 }  // namespace

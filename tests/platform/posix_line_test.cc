@@ -1,4 +1,4 @@
-#include "platform/posix/posix_line.h"
+#include "platform/posix/posix_caller_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,10 +10,11 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/device_lock.h"
+#include "platform/posix/line_name.h"
 #include "platform/runtime_error.h"
-#include "platform/uart.h"
 #include "tests/support/lock_files.h"
+#include "tests/support/posix_door.h"
 #include "tests/support/pty.h"
 #include "tests/support/temp_dir.h"
 
@@ -45,7 +46,7 @@ class PosixLineTest : public ::testing::Test {
 };
 
 TEST_F(PosixLineTest, APseudoTerminalCarriesBytesBothWays) {
-  PosixLine line;
+  PosixCallerLine line;
   line.Open(1, 2400);
   line.Write(std::string("Hi\r\n\x1b[0;32;40m", 14));
   line.Flush();
@@ -56,7 +57,8 @@ TEST_F(PosixLineTest, APseudoTerminalCarriesBytesBothWays) {
   EXPECT_EQ(line.ReadByte(), 'E');
   EXPECT_EQ(line.ReadByte(), '\r');
   EXPECT_FALSE(line.ByteWaiting());
-  EXPECT_EQ(line.ModemStatus(), kStatusCts | kStatusDcd);
+  EXPECT_TRUE(line.Carrier());
+  EXPECT_TRUE(line.ClearToSend());
 }
 
 // Whether bytes arrive at the caller's end within `millis`.
@@ -66,54 +68,54 @@ bool Arrives(int master, int millis) {
 }
 
 // A prompt sent as the door sends text: the carrier looked at before each piece.
-void Prompt(PosixPlatform& platform, const std::string& text) {
+void Prompt(CallerLine& line, const std::string& text) {
   for (const std::string& piece : {text, std::string(", Bob? ")}) {
-    EXPECT_EQ(platform.PortIn(0x3FE) & kStatusDcd, kStatusDcd);
-    platform.WriteToLine(piece);
+    EXPECT_TRUE(line.Carrier());
+    line.Write(piece);
   }
 }
 
 TEST_F(PosixLineTest, OutputIsGatheredUntilTheDoorLooksForAnAnswerOrWaits) {
-  PosixPlatform platform;
-  platform.OpenLine(1, 2400);
-  Prompt(platform, "Your choice");
+  test::PosixDoor door;
+  door.line.Open(1, 2400);
+  Prompt(door.line, "Your choice");
   EXPECT_FALSE(Arrives(pty.master(), 50)) << "sent before the door looked for an answer";
-  EXPECT_FALSE(platform.LineByteWaiting());
+  EXPECT_FALSE(door.line.ByteWaiting());
   EXPECT_EQ(ReadMaster(pty.master()), "Your choice, Bob? ");
-  Prompt(platform, "Goodbye");
+  Prompt(door.line, "Goodbye");
   EXPECT_FALSE(Arrives(pty.master(), 50));
-  EXPECT_EQ(platform.WaitForInput(0.01), Wake::kTimeout);
+  EXPECT_EQ(door.clock.Wait(kForKey | kForLineInput, 0.01), Wake::kTimeout);
   EXPECT_EQ(ReadMaster(pty.master()), "Goodbye, Bob? ");
   // A whole batch goes out without waiting for the door to look or wait; a sleep and the
   // end of the line send the rest.
   const std::string screen(5000, 's');
-  platform.WriteToLine(screen);
+  door.line.Write(screen);
   EXPECT_TRUE(Arrives(pty.master(), 1000));
   EXPECT_EQ(ReadMaster(pty.master()), screen);
-  platform.WriteToLine("slept");
-  platform.Sleep(0);
+  door.line.Write("slept");
+  door.clock.Sleep(0);
   EXPECT_EQ(ReadMaster(pty.master()), "slept");
-  platform.WriteToLine("closed");
-  platform.CloseLine();
+  door.line.Write("closed");
+  door.line.Close();
   EXPECT_EQ(ReadMaster(pty.master()), "closed");
 }
 
 TEST_F(PosixLineTest, AHangUpDropsTheCarrierAndLaterOutputIsHarmless) {
-  PosixLine line;
+  PosixCallerLine line;
   line.Open(1, 19200);
   pty.CloseMaster();
   pty.CloseSlave();
-  EXPECT_EQ(line.ModemStatus() & kStatusDcd, 0);
+  EXPECT_FALSE(line.Carrier());
   line.Write("lost");  // no SIGPIPE, no failure: the carrier check ends the program
   EXPECT_TRUE(line.hungUp());
 }
 
-TEST_F(PosixLineTest, ModemControlWritesKeepTheOtherBitsWithoutModemLines) {
-  PosixLine line;
+TEST_F(PosixLineTest, WithoutModemLinesTheControlLinesCountAsRaised) {
+  PosixCallerLine line;
+  EXPECT_EQ(line.ReadModemControl(), ModemControl{});  // no line yet
   line.Open(1, 2400);
-  line.SetModemControl(0x0B);
-  EXPECT_EQ(line.ModemControl() & 0x08, 0x08);
-  EXPECT_EQ(line.ModemControl() & kControlDtr, kControlDtr);  // counts as raised
+  line.WriteModemControl({false, false});
+  EXPECT_EQ(line.ReadModemControl(), (ModemControl{true, true}));
 }
 
 TEST(PosixLine, DevicesThatCannotBeALineFail) {
@@ -135,7 +137,7 @@ TEST(PosixLine, DevicesThatCannotBeALineFail) {
                {"/dev/null", 1, 68, "not a terminal, pipe or socket"}};
   for (const Case& c : cases) {
     ::setenv("CHARMWRIGHT_COM1", c.device, 1);
-    PosixLine line;
+    PosixCallerLine line;
     try {
       line.Open(c.port, 2400);
       ADD_FAILURE() << c.device << " opened";
@@ -148,7 +150,7 @@ TEST(PosixLine, DevicesThatCannotBeALineFail) {
     }
   }
   ::setenv("CHARMWRIGHT_COM1", (dir / "plain").c_str(), 1);
-  PosixLine line;
+  PosixCallerLine line;
   EXPECT_THROW(line.Open(1, 2400), RuntimeError);
   ::unsetenv("CHARMWRIGHT_COM1");
 }
@@ -166,7 +168,7 @@ TEST_F(PosixLineTest, APassedDescriptorIsTheLine) {
   ASSERT_GE(fd, 0);
   ::setenv("CHARMWRIGHT_COM1", ("fd:" + std::to_string(fd)).c_str(), 1);
   {
-    PosixLine line;
+    PosixCallerLine line;
     line.Open(1, 2400);
     line.Write("via fd");
     line.Flush();
@@ -176,16 +178,16 @@ TEST_F(PosixLineTest, APassedDescriptorIsTheLine) {
 }
 
 TEST_F(PosixLineTest, TheWaitWakesForCallerInputAndForAHangUp) {
-  PosixPlatform platform;
-  platform.OpenLine(1, 2400);
-  EXPECT_EQ(platform.WaitForInput(0.05), Wake::kTimeout);
+  test::PosixDoor door;
+  door.line.Open(1, 2400);
+  EXPECT_EQ(door.clock.Wait(kForKey | kForLineInput, 0.05), Wake::kTimeout);
   ASSERT_EQ(::write(pty.master(), "x", 1), 1);
-  EXPECT_EQ(platform.WaitForInput(5.0), Wake::kLineInput);
-  EXPECT_TRUE(platform.LineByteWaiting());
-  EXPECT_EQ(platform.ReadLineByte(), 'x');
+  EXPECT_EQ(door.clock.Wait(kForKey | kForLineInput, 5.0), Wake::kLineInput);
+  EXPECT_TRUE(door.line.ByteWaiting());
+  EXPECT_EQ(door.line.ReadByte(), 'x');
   pty.CloseMaster();
-  EXPECT_EQ(platform.WaitForInput(5.0), Wake::kLineHangUp);
-  EXPECT_EQ(platform.PortIn(0x3FE) & kStatusDcd, 0);
+  EXPECT_EQ(door.clock.Wait(kForKey | kForLineInput, 5.0), Wake::kLineHangUp);
+  EXPECT_FALSE(door.line.Carrier());
 }
 
 // Whether the open file description of `fd` is blocking, as a launching program lends it.
@@ -229,7 +231,7 @@ TEST_P(OutputDeadlineTest, ACallerWhoStopsReadingIsAHangUpAndTheLentLineStaysBlo
   }
   if (lent >= 0) ::setenv("CHARMWRIGHT_COM1", ("fd:" + std::to_string(lent)).c_str(), 1);
   {
-    PosixLine line;
+    PosixCallerLine line;
     line.Open(1, 2400);
     line.SetOutputDeadline(0.3);
     const auto start = std::chrono::steady_clock::now();
@@ -238,7 +240,7 @@ TEST_P(OutputDeadlineTest, ACallerWhoStopsReadingIsAHangUpAndTheLentLineStaysBlo
     EXPECT_TRUE(line.hungUp());
     EXPECT_LT(SecondsSince(start), 20.0);
     EXPECT_GE(SecondsSince(start), 0.3);
-    EXPECT_EQ(line.ModemStatus() & kStatusDcd, 0);
+    EXPECT_FALSE(line.Carrier());
     if (lent >= 0) {
       EXPECT_TRUE(Blocking(lent));
     }
@@ -260,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StalledLine>& test) { return std::string(test.param.what); });
 
 TEST_F(PosixLineTest, OutputThatGoesSlowlyButGoesIsNoHangUp) {
-  PosixLine line;
+  PosixCallerLine line;
   line.Open(1, 2400);
   line.SetOutputDeadline(0.5);
   std::string received;
@@ -286,7 +288,7 @@ TEST_F(PosixLineTest, OutputThatGoesSlowlyButGoesIsNoHangUp) {
 
 // Opening COMn fails: its device is in use.
 void ExpectInUse(int comPort) {
-  PosixLine line;
+  PosixCallerLine line;
   try {
     line.Open(comPort, 2400);
     ADD_FAILURE() << "a device in use opened twice";
@@ -298,14 +300,14 @@ void ExpectInUse(int comPort) {
 
 TEST_F(PosixLineTest, ADeviceIsHeldExclusivelyUntilItsLineEnds) {
   {
-    PosixLine first;
+    PosixCallerLine first;
     first.Open(1, 2400);
-    if (!first.lockPath().empty()) {
-      EXPECT_TRUE(test::HostFileExists(first.lockPath()));
+    if (::access(DeviceLock::kDirectory, W_OK | X_OK) == 0) {
+      EXPECT_TRUE(test::HostFileExists(test::LockFileOf(pty.slavePath())));
     }
     ExpectInUse(1);
   }
-  PosixLine again;
+  PosixCallerLine again;
   EXPECT_NO_THROW(again.Open(1, 2400));
 }
 
@@ -315,7 +317,7 @@ TEST(PosixLine, ATelnetLineNegotiatesAndPassesOnlyTheCallersBytes) {
   ::fcntl(sockets[1], F_SETFL, O_NONBLOCK);  // the caller's end, read as a master is
   ::setenv("CHARMWRIGHT_COM2", ("telnet:fd:" + std::to_string(sockets[0])).c_str(), 1);
   {
-    PosixLine line;
+    PosixCallerLine line;
     line.Open(2, 2400);
     EXPECT_EQ(ReadMaster(sockets[1]), "\xff\xfb\x01\xff\xfb\x03");  // WILL ECHO, WILL SGA
     const std::string_view typed =
@@ -383,44 +385,44 @@ TEST_F(PosixLineTest, ReportsGoToTheSystemLogWhenStandardErrorIsTheCallersLine) 
   test::TempDir dir;
   const int file = ::open((dir / "errors").c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(file, 0);
-  PosixPlatform door(PosixProgram::kDoor);
+  test::PosixDoor door;
   {
     StandardErrorOn error(file);
-    EXPECT_FALSE(door.ReportsToSystemLog());
+    EXPECT_FALSE(door.reporter.ToSystemLog());
   }
   {
     // Before the drop file names the port: any line that is set counts.
     StandardErrorOn error(pty.slave());
-    EXPECT_TRUE(door.ReportsToSystemLog());
+    EXPECT_TRUE(door.reporter.ToSystemLog());
     const int other = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
     StandardErrorOn sameTerminal(other);  // the same terminal by another open
-    EXPECT_TRUE(door.ReportsToSystemLog());
+    EXPECT_TRUE(door.reporter.ToSystemLog());
     ::close(other);
   }
   {
     // The installer has no caller: its reports stay on standard error.
-    PosixPlatform installer;
+    PosixReporter installer(ReportPlaces{"cwsetup"});
     StandardErrorOn error(pty.slave());
-    EXPECT_FALSE(installer.ReportsToSystemLog());
+    EXPECT_FALSE(installer.ToSystemLog());
   }
   {
     // A descriptor lent as a line is the same open file as standard error duplicated from it.
     const int lent = ::dup(file);
     ::setenv("CHARMWRIGHT_COM2", ("fd:" + std::to_string(lent)).c_str(), 1);
     StandardErrorOn error(file);
-    EXPECT_TRUE(door.ReportsToSystemLog());
+    EXPECT_TRUE(door.reporter.ToSystemLog());
     ::unsetenv("CHARMWRIGHT_COM2");
     ::close(lent);
   }
   // Once the line is open, the line itself.
-  door.OpenLine(1, 2400);
+  door.line.Open(1, 2400);
   {
     StandardErrorOn error(file);
-    EXPECT_FALSE(door.ReportsToSystemLog());
+    EXPECT_FALSE(door.reporter.ToSystemLog());
   }
   {
     StandardErrorOn error(pty.slave());
-    EXPECT_TRUE(door.ReportsToSystemLog());
+    EXPECT_TRUE(door.reporter.ToSystemLog());
   }
   ::close(file);
 }
@@ -431,7 +433,7 @@ TEST_F(PosixLineTest, ASetLineThatNamesNoLineCountsAsStandardInputAndOutput) {
   test::TempDir dir;
   const int file = ::open((dir / "errors").c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(file, 0);
-  PosixPlatform door(PosixProgram::kDoor);
+  test::PosixDoor door;
   // A device that is there is the line: standard output is not.
   EXPECT_FALSE(IsAConfiguredLine(STDOUT_FILENO));
   for (const char* value :
@@ -442,11 +444,11 @@ TEST_F(PosixLineTest, ASetLineThatNamesNoLineCountsAsStandardInputAndOutput) {
     EXPECT_FALSE(IsAConfiguredLine(file)) << value;
     {
       StandardErrorOn error(STDOUT_FILENO);
-      EXPECT_TRUE(door.ReportsToSystemLog()) << value;
+      EXPECT_TRUE(door.reporter.ToSystemLog()) << value;
     }
     {
       StandardErrorOn error(file);
-      EXPECT_FALSE(door.ReportsToSystemLog()) << value;
+      EXPECT_FALSE(door.reporter.ToSystemLog()) << value;
     }
   }
   ::unsetenv("CHARMWRIGHT_COM2");
@@ -502,9 +504,9 @@ TEST_F(PosixLineTest, AStaleLockThatMayNotBeRemovedWedgesNothingAndIsReported) {
     errors.CloseEnd(1);
     done.CloseEnd(1);
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    PosixPlatform platform(PosixProgram::kDoor);
+    test::PosixDoor platform;
     try {
-      platform.OpenLine(1, 2400);
+      platform.line.Open(1, 2400);
     } catch (const RuntimeError& e) {
       ::dprintf(STDERR_FILENO, "failed: %s\n", e.reason().c_str());
       ::_exit(1);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/uart.h"
-
 namespace cw {
 namespace {
 
@@ -11,46 +9,57 @@ TEST(ScriptedPlatform, AWaitJumpsToTheNextScheduledInput) {
   ScriptedPlatform p;
   p.SetTime(LocalTime{2026, 12, 22, 12, 0, 0});
   p.QueueKey("E", 30);
-  EXPECT_EQ(p.WaitForInput(10.0), Wake::kTimeout);
+  Clock& clock = p.clock();
+  EXPECT_EQ(clock.Wait(kForKey | kForLineInput, 10.0), Wake::kTimeout);
   EXPECT_DOUBLE_EQ(p.Elapsed(), 10);
-  EXPECT_EQ(p.ReadKey(), "");
-  EXPECT_EQ(p.WaitForInput(std::nullopt), Wake::kKey);
+  EXPECT_EQ(p.console().ReadKey(), "");
+  EXPECT_EQ(clock.Wait(kForKey | kForLineInput, std::nullopt), Wake::kKey);
   EXPECT_DOUBLE_EQ(p.Elapsed(), 30);
-  EXPECT_EQ(TimeText(p.Now()), "12:00:30");
-  EXPECT_EQ(p.ReadKey(), "E");
-  EXPECT_THROW(p.WaitForInput(std::nullopt), ScriptExhausted);
+  EXPECT_EQ(TimeText(clock.Now()), "12:00:30");
+  EXPECT_EQ(p.console().ReadKey(), "E");
+  EXPECT_THROW(clock.Wait(kForKey | kForLineInput, std::nullopt), ScriptExhausted);
+  // A pause is a wait for nothing but its end.
+  clock.Sleep(2);
+  EXPECT_DOUBLE_EQ(p.Elapsed(), 32);
+  EXPECT_EQ(p.sleeps(), std::vector<double>{2});
 }
 
-TEST(ScriptedPlatform, RecordsTheLineAndItsRegisters) {
+TEST(ScriptedPlatform, RecordsTheLineAndItsModemLines) {
   ScriptedPlatform p;
-  p.OpenLine(2, 2400);
-  p.WriteToLine("abc");
+  CallerLine& line = p.line();
+  EXPECT_FALSE(line.Carrier());  // no line yet
+  line.Open(2, 2400);
+  line.Write("abc");
   EXPECT_EQ(p.sent(), "abc");
-  EXPECT_EQ(p.PortIn(0x2FE), kStatusCts | kStatusDcd);
+  EXPECT_TRUE(line.Carrier());
+  EXPECT_TRUE(line.ClearToSend());
   p.HangUp();
-  EXPECT_EQ(p.PortIn(0x2FE), kStatusCts);
-  EXPECT_EQ(p.WaitForInput(1.0), Wake::kLineHangUp);
-  EXPECT_EQ(p.PortIn(0x2FC), 0x0B);
-  p.PortOut(0x2FC, 0x0B);
-  EXPECT_EQ(p.portLog(), (std::vector<std::string>{"open COM2 2400", "in 2FC", "out 2FC 0B"}));
+  EXPECT_FALSE(line.Carrier());
+  EXPECT_EQ(p.clock().Wait(kForKey | kForLineInput, 1.0), Wake::kLineHangUp);
+  EXPECT_EQ(line.ReadModemControl(), (ModemControl{true, true}));
+  line.WriteModemControl({true, false});
+  EXPECT_EQ(p.modemControl(), (ModemControl{true, false}));
+  EXPECT_EQ(p.portLog(),
+            (std::vector<std::string>{"open COM2 2400", "read control", "write control DTR"}));
 }
 
 TEST(ScriptedPlatform, ReportsAreRecordedALineEachEscapedAsTheRealOnesAre) {
   ScriptedPlatform p;
-  p.Report("cwright1: first\ncwright1: \x1b[2J second");
+  p.reporter().Report("cwright1: first\ncwright1: \x1b[2J second");
   EXPECT_EQ(p.reports(),
             (std::vector<std::string>{"cwright1: first", "cwright1: \\x1b[2J second"}));
 }
 
 TEST(ScriptedPlatform, AWaitForTheModemLinesEndsAtTheNextChangeOrItsTimeout) {
   ScriptedPlatform p;
-  p.OpenLine(1, 2400);
-  p.SetModemStatus(kStatusDcd | kStatusCts, 5);
-  p.WaitModemChange(2);
+  p.line().Open(1, 2400);
+  p.SetModemLines(true, true, 5);
+  Clock& clock = p.clock();
+  EXPECT_EQ(clock.Wait(kForModemChange, 2), Wake::kTimeout);
   EXPECT_DOUBLE_EQ(p.Elapsed(), 2);
-  p.WaitModemChange(10);
+  EXPECT_EQ(clock.Wait(kForModemChange, 10), Wake::kModemChange);
   EXPECT_DOUBLE_EQ(p.Elapsed(), 5);
-  p.WaitModemChange(10);
+  clock.Wait(kForModemChange, 10);
   EXPECT_DOUBLE_EQ(p.Elapsed(), 15);
 }
 

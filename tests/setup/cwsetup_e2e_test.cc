@@ -161,8 +161,8 @@ TEST_F(CwsetupTest, AFailedSaveShowsItsNoticeAndTellsTheTrueCauseOnStandardError
   std::filesystem::remove_all(dir / "LORD/IGM");
   WriteHostFile(dir / "LORD/IGM", "not a directory");
   const std::string errors = RunWithKeys(kDown + kDown + kDown + kDown + kEnter + kEnter, 3);
-  EXPECT_EQ(errors, "cwsetup: save failed: C:\\LORD\\IGM\\IGM1.DAT (" + dir.path() +
-                        "/LORD/IGM): Not a directory\n"
+  EXPECT_EQ(errors, "cwsetup: cannot save \"C:\\LORD\\IGM\\IGM1.DAT\" (" + dir.path() +
+                        "/LORD/IGM): Path not found (error 76): Not a directory\n"
                         "cwsetup: install refused: the node configuration was not saved in this "
                         "run\n");
   EXPECT_EQ(ReadHostFile(dir / "LORD/3RDMENU.TXT"), kOtherMenu);

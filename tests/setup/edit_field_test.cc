@@ -219,9 +219,9 @@ TEST_F(EditFieldTest, AMissingMenuFileShowsTheNoticeAndStartsOver) {
   EXPECT_FALSE(state.ModuleInstalled);
   // The true cause for standard error; a check is no save, install or uninstall.
   EXPECT_EQ(state.FailureReports,
-            std::vector<std::string>{"cwsetup: reading the LORD directory failed: "
-                                     "C:\\LORD3RDMENU.TXT (/c/LORD3RDMENU.TXT): No such file or "
-                                     "directory"});
+            std::vector<std::string>{"cwsetup: cannot read the LORD directory's menu "
+                                     "\"C:\\LORD3RDMENU.TXT\" (/c/LORD3RDMENU.TXT): File not found "
+                                     "(error 53): No such file or directory"});
   EXPECT_FALSE(state.LastActionFailed);
 }
 

@@ -279,7 +279,7 @@ TEST_F(InstallModuleTest, AFailurePartWayLeavesBothHostFilesAsTheyWere) {
     EXPECT_FALSE(run.ctx.state.ModuleInstalled);
     EXPECT_TRUE(run.ctx.state.LastActionFailed);
     ASSERT_EQ(run.ctx.state.FailureReports.size(), 1u);
-    EXPECT_EQ(run.ctx.state.FailureReports[0].rfind("cwsetup: install failed: C:\\LORD\\3RD", 0),
+    EXPECT_EQ(run.ctx.state.FailureReports[0].rfind("cwsetup: cannot install \"C:\\LORD\\3RD", 0),
               0u)
         << run.ctx.state.FailureReports[0];
   }
@@ -424,7 +424,7 @@ TEST_F(UninstallModuleTest, MissingOrUnwritableFilesShowTheirNotice) {
     EXPECT_EQ(context.state.ModuleInstalled, c.installedAfter) << c.notice;
     EXPECT_TRUE(context.state.LastActionFailed);
     ASSERT_EQ(context.state.FailureReports.size(), 1u);
-    EXPECT_EQ(context.state.FailureReports[0].rfind("cwsetup: uninstall failed: C:\\LORD\\3RD", 0),
+    EXPECT_EQ(context.state.FailureReports[0].rfind("cwsetup: cannot uninstall \"C:\\LORD\\3RD", 0),
               0u)
         << context.state.FailureReports[0];
     // The IGM directory and the lock file besides the host files there were.
@@ -444,9 +444,9 @@ TEST_F(UninstallModuleTest, AModuleListThatCannotBeOpenedChangesNeitherFile) {
     int err;
     std::string reason;
   } cases[] = {
-      {ENOSPC, "No space left on device"},
-      {EIO, "Input/output error"},
-      {EACCES, "Permission denied"},
+      {ENOSPC, "Disk full (error 61): No space left on device"},
+      {EIO, "Path/File access error (error 75): Input/output error"},
+      {EACCES, "Permission denied (error 70): Permission denied"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -467,7 +467,7 @@ TEST_F(UninstallModuleTest, AModuleListThatCannotBeOpenedChangesNeitherFile) {
     EXPECT_TRUE(run.ctx.state.ModuleInstalled);
     EXPECT_TRUE(run.ctx.state.LastActionFailed);
     EXPECT_EQ(run.ctx.state.FailureReports,
-              std::vector<std::string>{"cwsetup: uninstall failed: C:\\LORD\\3RDPARTY.DAT "
+              std::vector<std::string>{"cwsetup: cannot uninstall \"C:\\LORD\\3RDPARTY.DAT\" "
                                        "(/c/LORD/3RDPARTY.DAT): " +
                                        c.reason});
   }
@@ -483,12 +483,14 @@ TEST_F(UninstallModuleTest, AFileTooLongToRewriteIsLeftAsItWas) {
     std::string notice, report;
   } cases[] = {
       {true, tooLarge, kOtherModule, "The Directory C:\\LORD\\ does not exist.",
-       "cwsetup: install failed: C:\\LORD\\3RDMENU.TXT (/c/LORD/3RDMENU.TXT): the file is longer "
-       "than 1048576 bytes, which the installer does not rewrite; the file is as it was"},
+       "cwsetup: cannot install \"C:\\LORD\\3RDMENU.TXT\" (/c/LORD/3RDMENU.TXT): Path/File access "
+       "error (error 75): the file is longer than 1048576 bytes, which the installer does not "
+       "rewrite; the file is as it was"},
       {false, kOtherMenu + kMenuEntry, longLine + kModuleEntry,
        "The File 3RDPARTY.DAT could not be written.",
-       "cwsetup: uninstall failed: C:\\LORD\\3RDPARTY.DAT (/c/LORD/3RDPARTY.DAT): line 3 is "
-       "longer than 65536 bytes, which the installer does not rewrite; the file is as it was"},
+       "cwsetup: cannot uninstall \"C:\\LORD\\3RDPARTY.DAT\" (/c/LORD/3RDPARTY.DAT): Path/File "
+       "access error (error 75): line 3 is longer than 65536 bytes, which the installer does not "
+       "rewrite; the file is as it was"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.notice);

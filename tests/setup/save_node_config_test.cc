@@ -153,8 +153,9 @@ TEST_F(SaveNodeConfigTest, AFailedSaveLeavesItsTrueCauseForStandardErrorAndTheLa
   EXPECT_EQ(TextAt(21, 17, 42), "The Directory C:\\LORD\\IGM\\ does not exist.");
   EXPECT_TRUE(state.LastActionFailed);
   EXPECT_EQ(state.FailureReports,
-            std::vector<std::string>{"cwsetup: save failed: C:\\LORD\\IGM\\IGM1.DAT.$$$ "
-                                     "(/c/LORD/IGM/IGM1.DAT.$$$): No space left on device"});
+            std::vector<std::string>{"cwsetup: cannot save \"C:\\LORD\\IGM\\IGM1.DAT.$$$\" "
+                                     "(/c/LORD/IGM/IGM1.DAT.$$$): Disk full (error 61): No space "
+                                     "left on device"});
   EXPECT_FALSE(p.memory().HasFile("/c/LORD/IGM/IGM1.DAT"));
   EXPECT_FALSE(p.memory().HasFile("/c/LORD/IGM/IGM1.DAT.$$$"));
 

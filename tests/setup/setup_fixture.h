@@ -34,7 +34,7 @@ struct SetupRun {
     for (const std::string& key : keys) p.QueueKey(key);
   }
   ScriptedPlatform p;
-  SetupContext ctx{p};
+  SetupContext ctx{p.clock(), p.console(), p.speaker(), p.files()};
 };
 
 class SetupTest : public ::testing::Test {

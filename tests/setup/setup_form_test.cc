@@ -63,7 +63,7 @@ TEST_F(SetupFormTest, MovingShowsTheSameScreenAsAFullRedraw) {
   ASSERT_EQ(state.CurrentItem, 5);
 
   ScriptedPlatform fresh;
-  SetupContext drawn(fresh);
+  SetupContext drawn(fresh.clock(), fresh.console(), fresh.speaker(), fresh.files());
   drawn.state.CurrentItem = 5;
   fresh.screen().SetCursorVisible(false);
   ReturnToForm(drawn);

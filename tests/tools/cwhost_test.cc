@@ -161,8 +161,10 @@ TEST_F(CwhostTest, FailuresSayWhatAndEndWithAStatus) {
       {{"create", "--player", "name=123456789012345678901"}, 2, "holds at most 20 characters"},
       {{"create", "--fairy", "maybe"}, 2, "--fairy takes yes or no"},
       {{"create", "--host", "C:\\A-VERY-LONG-HOST-DIRECTORY\\NAME\\"}, 2, "longer than the 31"},
-      {{"create", "--players", "C:\\NONE.TXT"}, 1, "File not found (error 53): C:\\NONE.TXT"},
-      {{"show", "C:\\LORD\\PLAYER.DAT"}, 1, "Path not found (error 76): C:\\LORD\\PLAYER.DAT"},
+      {{"create", "--players", "C:\\NONE.TXT"}, 1, "cwhost: \"C:\\NONE.TXT\" ("},
+      {{"create", "--players", "C:\\NONE.TXT"}, 1, "): File not found (error 53): No such file"},
+      {{"show", "C:\\LORD\\PLAYER.DAT"}, 1, "\"C:\\LORD\\PLAYER.DAT\" ("},
+      {{"show", "C:\\LORD\\PLAYER.DAT"}, 1, "/LORD): Path not found (error 76): No such file"},
       {{"show"}, 2, "show takes FILE [RECORD]"},
       // What the command line holds reaches the report escaped, never as a control sequence.
       {{"frob\x1b[2J"}, 2, "cwhost: unknown command 'frob\\x1b[2J'"},

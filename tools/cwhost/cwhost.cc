@@ -3,6 +3,8 @@
 // writes (IGM<node>.DAT), shows the records of a player file field by field, starts the
 // module registered in the host's module list as a native host would, and links the
 // registered program name to the installed door for boards that look it up.
+#include <syslog.h>
+
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -13,6 +15,7 @@
 
 #include "charmwright_version.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_reporter.h"
 #include "platform/report_text.h"
 #include "platform/runtime_error.h"
 #include "tools/cwhost/child_program.h"
@@ -223,7 +226,7 @@ int Show(PosixFileSystem& files, Options& options) {
 int Start(PosixFileSystem& files, Options& options) {
   // Everything start says goes to the report, which never reaches a caller on standard
   // output, its own command-line mistakes included.
-  StartReport report;
+  PosixReporter report(ReportPlaces{"cwhost", true, nullptr, true, "cwhost: ", LOG_NOTICE});
   StartOptions start;
   std::vector<std::string> operands;
   try {
@@ -242,7 +245,7 @@ int Start(PosixFileSystem& files, Options& options) {
     if (operands.size() != 1) throw UsageError("start takes NODE [--module N] [--host DIR]");
     start.node = static_cast<int16_t>(ParseInteger("NODE", operands[0], 0, 99));
   } catch (const UsageError& e) {
-    report.Line(e.what());
+    report.Report(e.what());
     return kStartFailed;
   }
   return StartModule(files, start, report);
@@ -297,24 +300,19 @@ int Run(int argc, char** argv) {
 }  // namespace cw
 
 int main(int argc, char** argv) {
+  // What stops the work is reported on standard error (or the system log), escaped: arguments
+  // and description files may hold any bytes.
+  cw::PosixReporter reporter(cw::ReportPlaces{"cwhost", false, nullptr, false, "cwhost: "});
   try {
     return cw::Run(argc, argv);
   } catch (const cw::UsageError& e) {
-    // Arguments and description files may hold any bytes: reports show them escaped.
-    std::fprintf(stderr, "cwhost: %s\n", cw::EscapeForReport(e.what()).c_str());
+    reporter.Report(e.what());
     return 2;
   } catch (const cw::RuntimeError& e) {
-    // Where the file lies on this machine and the system's words, when the failure has them.
-    std::string text = std::string("cwhost: ") + cw::EscapeForReport(e.what());
-    if (!e.hostPath().empty() || !e.reason().empty()) {
-      text += " (" + cw::EscapeForReport(e.hostPath()) +
-              (e.hostPath().empty() || e.reason().empty() ? "" : ": ") +
-              cw::EscapeForReport(e.reason()) + ")";
-    }
-    std::fprintf(stderr, "%s\n", text.c_str());
+    reporter.Report(cw::FailureText(e));
     return 1;
   } catch (const std::exception& e) {  // whatever else stops the work
-    std::fprintf(stderr, "cwhost: %s\n", cw::EscapeForReport(e.what()).c_str());
+    reporter.Report(e.what());
     return 1;
   }
 }

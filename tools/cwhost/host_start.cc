@@ -118,7 +118,7 @@ void TellCaller(int fd, const std::string& text) {
 
 }  // namespace
 
-int StartModule(PosixFileSystem& files, const StartOptions& options, StartReport& report) {
+int StartModule(PosixFileSystem& files, const StartOptions& options, Reporter& report) {
   // The host directory as given, not cut to the node configuration's field: the files' names
   // are built from it as the door builds them from that field.
   NodeConfig config;
@@ -133,17 +133,17 @@ int StartModule(PosixFileSystem& files, const StartOptions& options, StartReport
   try {
     const ModuleEntry entry = FindModule(files, listName, options.module);
     if (entry.cut) {
-      report.Line("cannot run entry " + std::to_string(entry.number) + " of " +
-                  Located(files, listName) + ": its command line is longer than " +
-                  std::to_string(kLineLimit) + " bytes");
+      report.Report("cannot run entry " + std::to_string(entry.number) + " of " +
+                    Located(files, listName) + ": its command line is longer than " +
+                    std::to_string(kLineLimit) + " bytes");
       return kStartFailed;
     }
     command = ExpandCommandLine(entry.commandLine, options.node);
     std::string line = command.program;
     for (const std::string& arg : command.args) line += " " + arg;
-    report.Line("node " + NumberText(options.node) + ": entry " + std::to_string(entry.number) +
-                " of " + Located(files, listName) + ", " + QuotedText(entry.name) + ": " +
-                EscapeForReport(line));
+    report.Report("node " + NumberText(options.node) + ": entry " + std::to_string(entry.number) +
+                  " of " + Located(files, listName) + ", " + QuotedText(entry.name) + ": " +
+                  EscapeForReport(line));
 
     door = NamesDoorProgram(command.program);
     const bool there = files.FileExists(command.program);
@@ -151,20 +151,20 @@ int StartModule(PosixFileSystem& files, const StartOptions& options, StartReport
       program = files.HostPath(command.program);
     } else if (door) {
       program = ProgramBesideThisOne("cwright1");
-      report.Line(Located(files, command.program) + " does not exist: running " +
-                  EscapeForReport(program) + ", the door installed beside cwhost");
+      report.Report(Located(files, command.program) + " does not exist: running " +
+                    EscapeForReport(program) + ", the door installed beside cwhost");
     } else {
-      report.Line("cannot run " + Located(files, command.program) + ": it does not exist");
+      report.Report("cannot run " + Located(files, command.program) + ": it does not exist");
       return 127;
     }
   } catch (const RuntimeError& e) {
-    report.Line("cannot read " + FailureText(e));
+    report.Report("cannot read " + FailureText(e));
     return kStartFailed;
   } catch (const UsageError& e) {
-    report.Line(e.what());
+    report.Report(e.what());
     return kStartFailed;
   } catch (const ChildProgramError& e) {
-    report.Line(EscapeForReport(e.what()));
+    report.Report(EscapeForReport(e.what()));
     return e.status;
   }
 
@@ -173,19 +173,19 @@ int StartModule(PosixFileSystem& files, const StartOptions& options, StartReport
   try {
     status = RunChildProgram(program, command.args);
   } catch (const ChildProgramError& e) {
-    report.Line(EscapeForReport(e.what()));
+    report.Report(EscapeForReport(e.what()));
     return e.status;
   }
-  report.Line(EndText(program, status, door));
+  report.Report(EndText(program, status, door));
   if (door && status == 7) {
     std::string callerLine = "This node is in use. Please try again later.";
     const std::string inUse = WhatIsInUse(files, config, options.node, before, callerLine);
-    if (!inUse.empty()) report.Line(inUse);
+    if (!inUse.empty()) report.Report(inUse);
     const int line = LentLine(before);
     if (line >= 0) TellCaller(line, callerLine);
   }
   const NodeFiles after = ReadNodeFiles(files, config, options.node, before.recordNumber);
-  for (const std::string& line : DescribeChanges(before, after)) report.Line(line);
+  for (const std::string& line : DescribeChanges(before, after)) report.Report(line);
   return status;
 }
 

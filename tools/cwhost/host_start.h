@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/posix/posix_file_system.h"
-#include "tools/cwhost/start_report.h"
+#include "platform/reporter.h"
 
 namespace cw {
 
@@ -26,7 +26,8 @@ struct StartOptions {
 constexpr int kStartFailed = 125;
 
 // Runs the module; returns the status to end with: the module's exit status (128 + N when
-// signal N ended it), or kStartFailed, 126 or 127 with the reason in the report.
-int StartModule(PosixFileSystem& files, const StartOptions& options, StartReport& report);
+// signal N ended it), or kStartFailed, 126 or 127 with the reason in the report. The report
+// goes to standard output unless that is a caller's line (see posix_reporter.h).
+int StartModule(PosixFileSystem& files, const StartOptions& options, Reporter& report);
 
 }  // namespace cw

@@ -4,7 +4,6 @@
 
 #include "door/terminal/send_text.h"
 #include "platform/runtime_error.h"
-#include "platform/uart.h"
 #include "tests/door/terminal/terminal_fixture.h"
 
 namespace cw {
@@ -24,7 +23,7 @@ class ErrorTrapTest : public test::TerminalTest {
 };
 
 TEST_F(ErrorTrapTest, AMissingFileGivesItsMessageTheLogLineAndTheEndWithDtrRaised) {
-  platform.SetModemControl(0x0A);
+  platform.SetModemControl({false, true});
   const auto end = RunToEnd([&] { ErrorTrap(t, 53); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->row, ExitRow::kRunTimeError);
@@ -35,10 +34,10 @@ TEST_F(ErrorTrapTest, AMissingFileGivesItsMessageTheLogLineAndTheEndWithDtrRaise
   EXPECT_EQ(RowStart(1, 15), "File not found ");
   EXPECT_EQ(RowStart(4, 18), "Returning to BBS  ");
   EXPECT_EQ(platform.screen().At(4, 1).fg, 15);
-  EXPECT_EQ(platform.modemControl(), 0x0B);
+  EXPECT_EQ(platform.modemControl(), (ModemControl{true, true}));
   const auto& log = platform.portLog();
   EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
-            (std::vector<std::string>{"in 3FC", "close", "out 3FC 0B"}));
+            (std::vector<std::string>{"read control", "close", "write control DTR RTS"}));
 }
 
 TEST_F(ErrorTrapTest, EachNumberWithAMessageGetsItAndOthersOnlyTheGeneralLine) {
@@ -55,7 +54,7 @@ TEST_F(ErrorTrapTest, EachNumberWithAMessageGetsItAndOthersOnlyTheGeneralLine) {
                {62, ""}};
   for (const Case& c : cases) {
     ScriptedPlatform p;
-    Terminal term{p, {}};
+    Terminal term{p.clock(), p.console(), p.line(), p.files(), {}};
     SetUpPort(term, PortSettings{1, 2400, 0, false, false});
     try {
       ErrorTrap(term, c.number);
@@ -80,7 +79,7 @@ TEST_F(ErrorTrapTest, TwoFailuresInTwoRunsGiveTwoLines) {
 }
 
 TEST_F(ErrorTrapTest, DuringTheTrapOutputDoesNotWaitForClearToSend) {
-  platform.SetModemStatus(kStatusDcd);  // CTS never comes
+  platform.SetModemLines(true, false);  // CTS never comes
   const auto end = RunToEnd([&] { ErrorTrap(t, 5); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->row, ExitRow::kRunTimeError);
@@ -99,7 +98,7 @@ TEST_F(ErrorTrapTest, ALogThatCannotBeWrittenIsTriedOnceAndTheTrapStillEnds) {
     attempts += entry.rfind("failed append", 0) == 0;
   EXPECT_EQ(attempts, 1);
   EXPECT_NE(platform.sent().find("Returning to BBS "), std::string::npos);
-  EXPECT_EQ(platform.modemControl() & kControlDtr, kControlDtr);
+  EXPECT_TRUE(platform.modemControl().terminalReady);
 }
 
 TEST_F(ErrorTrapTest, AFailingLineDuringTheTrapStillLogsAndEnds) {
@@ -120,7 +119,7 @@ TEST_F(ErrorTrapTest, CarrierLossDuringTheMessagesEndsWithoutTheLogLine) {
 
 TEST_F(ErrorTrapTest, APortThatNeverOpenedGetsTheMessagesOnTheLocalScreenOnly) {
   ScriptedPlatform p;
-  Terminal term{p, {}};
+  Terminal term{p.clock(), p.console(), p.line(), p.files(), {}};
   p.FailOpenLine(68);
   try {
     SetUpPort(term, PortSettings{1, 2400, 0, false, false});

@@ -88,7 +88,7 @@ TEST_F(GetKeyTest, ALineQueuesAtMostAHundredAnswersAndDropsTheRest) {
   };
   for (const Case& c : cases) {
     ScriptedPlatform p;
-    Terminal caller{p, {}};
+    Terminal caller{p.clock(), p.console(), p.line(), p.files(), {}};
     SetUpPort(caller, PortSettings{1, 2400, 0, false, false});
     p.QueueLineBytes(c.line + "\r");
     GetKey(caller);
@@ -151,7 +151,7 @@ TEST_F(GetKeyTest, AKeyEveryMinuteStillTimesOutFiveMinutesAfterTheCall) {
   EXPECT_DOUBLE_EQ(platform.Elapsed(), 301);
   // The message follows the typed keys on their line, then DTR is raised after closing.
   EXPECT_EQ(platform.sent(), "xxxxxNo input in 5 minutes!  Returning to BBS.");
-  EXPECT_EQ(platform.portLog().back(), "out 3FC 0B");
+  EXPECT_EQ(platform.portLog().back(), "write control DTR RTS");
   EXPECT_EQ(platform.portLog()[platform.portLog().size() - 3], "close");
 }
 
@@ -172,7 +172,7 @@ TEST_F(GetKeyTest, AHangUpWhileWaitingEndsThroughTheCarrierCheck) {
 
 TEST_F(GetKeyTest, LocalModeNeitherReadsNorEchoesToTheLine) {
   ScriptedPlatform p;
-  Terminal local{p, {}};
+  Terminal local{p.clock(), p.console(), p.line(), p.files(), {}};
   SetUpPort(local, PortSettings{0, 0, 0, false, false});
   p.QueueKeys("Hi\r");
   GetKey(local);

@@ -2,7 +2,6 @@
 
 #include "door/terminal/send_text.h"
 #include "platform/runtime_error.h"
-#include "platform/uart.h"
 #include "tests/door/terminal/terminal_fixture.h"
 
 namespace cw {
@@ -25,7 +24,7 @@ TEST_F(PortTest, TheDeviceStringTakesTheLockedSpeedWhenThereIsOne) {
                {4, 0, 57600, "COM4:57600,N,8,1,CS,DS,CD,DT", 0x2EC, 0x2EE}};
   for (const Case& c : cases) {
     ScriptedPlatform p;
-    Terminal term{p, {}};
+    Terminal term{p.clock(), p.console(), p.line(), p.files(), {}};
     SetUpPort(term, PortSettings{c.port, c.baud, c.locked, true, false});
     EXPECT_EQ(term.state.ComPortName, "COM" + std::to_string(c.port) + ":");
     EXPECT_EQ(term.state.PortDevice, c.device);
@@ -42,7 +41,7 @@ TEST_F(PortTest, EitherDropFileFlagTurnsAnsiOn) {
   } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
   for (const Case& c : cases) {
     ScriptedPlatform p;
-    Terminal term{p, {}};
+    Terminal term{p.clock(), p.console(), p.line(), p.files(), {}};
     SetUpPort(term, PortSettings{1, 2400, 0, c.enabled, c.requested});
     EXPECT_EQ(term.state.ColourTable[kGreen], c.ansi ? "\x1b[0;32;40m" : "");
     EXPECT_EQ(term.state.ColourTable[kBlack], c.ansi ? "\x1b[0;40;;40m" : "");
@@ -82,7 +81,7 @@ TEST_F(PortTest, ALostCarrierClearsTheScreenShowsTheMessageAndEndsWithDtrRaised)
   ConnectCaller();
   platform.screen().SetWindow(1, 23);
   platform.screen().Write("some text");
-  platform.SetModemControl(0x0A);  // DTR low, RTS and OUT2 raised
+  platform.SetModemControl({false, true});  // DTR low, RTS raised
   platform.HangUp();
   const auto end = RunToEnd([&] { CheckCarrier(t); });
   ASSERT_TRUE(end);
@@ -92,25 +91,27 @@ TEST_F(PortTest, ALostCarrierClearsTheScreenShowsTheMessageAndEndsWithDtrRaised)
   EXPECT_EQ(Row(5), std::string(24, ' ') + message + std::string(80 - 24 - message.size(), ' '));
   EXPECT_EQ(platform.screen().At(5, 25), (Cell{'C', 12, 0}));
   EXPECT_EQ(platform.screen().WindowBottom(), 25);
-  EXPECT_EQ(platform.portLog(), (Log{"open COM1 2400", "close", "in 3FC", "out 3FC 0B"}));
+  EXPECT_EQ(platform.portLog(),
+            (Log{"open COM1 2400", "close", "read control", "write control DTR RTS"}));
   EXPECT_EQ(platform.sleeps(), std::vector<double>{1});
   EXPECT_EQ(platform.sent(), "");  // nothing more goes to the caller
 }
 
 TEST_F(PortTest, TheTimeLimitAndTrapWayOutWritesBackTheRegisterAfterClosing) {
   ConnectCaller();
-  platform.SetModemControl(0x0A);
+  platform.SetModemControl({false, true});
   const auto end = RunToEnd([&] { EndKeepingModemLines(t, ExitRow::kTimeLimit); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->row, ExitRow::kTimeLimit);
-  EXPECT_EQ(platform.portLog(), (Log{"open COM1 2400", "in 3FC", "close", "out 3FC 0B"}));
-  EXPECT_EQ(platform.modemControl(), 0x0B);
+  EXPECT_EQ(platform.portLog(),
+            (Log{"open COM1 2400", "read control", "close", "write control DTR RTS"}));
+  EXPECT_EQ(platform.modemControl(), (ModemControl{true, true}));
 }
 
 TEST_F(PortTest, OutputWaitsForClearToSend) {
   ConnectCaller();
-  platform.SetModemStatus(kStatusDcd);                  // CTS low
-  platform.SetModemStatus(kStatusDcd | kStatusCts, 5);  // raised after five seconds
+  platform.SetModemLines(true, false);    // CTS low
+  platform.SetModemLines(true, true, 5);  // raised after five seconds
   t.state.CurrentText = "hello";
   SendText(t);
   EXPECT_EQ(platform.sent(), "hello\r\n");
@@ -119,8 +120,8 @@ TEST_F(PortTest, OutputWaitsForClearToSend) {
 
 TEST_F(PortTest, ACallerWhoHangsUpDuringAStalledWaitIsNoticed) {
   ConnectCaller();
-  platform.SetModemStatus(kStatusDcd);
-  platform.SetModemStatus(0, 3);
+  platform.SetModemLines(true, false);
+  platform.SetModemLines(false, false, 3);
   t.state.CurrentText = "hello";
   const auto end = RunToEnd([&] { SendText(t); });
   ASSERT_TRUE(end);
@@ -130,8 +131,8 @@ TEST_F(PortTest, ACallerWhoHangsUpDuringAStalledWaitIsNoticed) {
 
 TEST_F(PortTest, ClearToSendHeldDownForAMinuteIsTheCallerGone) {
   ConnectCaller();
-  platform.SetModemStatus(kStatusDcd);                   // CTS low
-  platform.SetModemStatus(kStatusDcd | kStatusCts, 61);  // too late
+  platform.SetModemLines(true, false);     // CTS low
+  platform.SetModemLines(true, true, 61);  // too late
   t.state.CurrentText = "hello";
   const auto end = RunToEnd([&] { SendText(t); });
   ASSERT_TRUE(end);
@@ -139,12 +140,12 @@ TEST_F(PortTest, ClearToSendHeldDownForAMinuteIsTheCallerGone) {
   EXPECT_EQ(platform.sent(), "");
   EXPECT_DOUBLE_EQ(platform.Elapsed(), kOutputDeadlineSeconds + 1);  // then the pause
   EXPECT_EQ(RowStart(5, 55).substr(24), "Carrier Dropped - Returning to ");
-  EXPECT_EQ(platform.portLog().back(), "out 3FC 0B");
+  EXPECT_EQ(platform.portLog().back(), "write control DTR RTS");
 }
 
 TEST_F(PortTest, InsideTheErrorTrapOutputDoesNotWaitForClearToSend) {
   ConnectCaller();
-  platform.SetModemStatus(kStatusDcd);  // CTS low for good
+  platform.SetModemLines(true, false);  // CTS low for good
   t.state.InErrorTrap = 1;
   t.state.CurrentText = "Failure";
   SendText(t);

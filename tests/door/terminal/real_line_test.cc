@@ -7,7 +7,7 @@
 #include "door/terminal/port.h"
 #include "door/terminal/program_end.h"
 #include "door/terminal/send_text.h"
-#include "platform/posix/posix_platform.h"
+#include "tests/support/posix_door.h"
 #include "tests/support/pty.h"
 
 namespace cw {
@@ -32,15 +32,15 @@ std::string ReadAvailable(int fd) {
 TEST(RealLine, TheCallerReceivesTheExactBytesAndAHangUpEndsTheNextOutput) {
   test::Pty pty;
   ::setenv("CHARMWRIGHT_COM1", pty.slavePath().c_str(), 1);
-  PosixPlatform platform;
-  Terminal t{platform, {}};
+  test::PosixDoor door;
+  Terminal t{door.clock, door.console, door.line, door.files, {}};
   SetUpPort(t, PortSettings{1, 2400, 0, true, false});
   t.state.CurrentText = "Charmwright,";
   ColorBrightGreen(t);
   SendText(t);
   ClearScreen(t);
   // The door's output goes out together once it waits for the caller.
-  EXPECT_EQ(platform.WaitForInput(0.01), Wake::kTimeout);
+  EXPECT_EQ(door.clock.Wait(kForKey | kForLineInput, 0.01), Wake::kTimeout);
   EXPECT_EQ(ReadAvailable(pty.master()), "\x1b[1;32;40mCharmwright,\r\n\f\r\n");
 
   pty.CloseMaster();  // the caller hangs up
@@ -52,7 +52,7 @@ TEST(RealLine, TheCallerReceivesTheExactBytesAndAHangUpEndsTheNextOutput) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.row, ExitRow::kCarrierLost);
   }
-  EXPECT_EQ(platform.screen().RowText(5).substr(24, 31), "Carrier Dropped - Returning to ");
+  EXPECT_EQ(door.console.screen().RowText(5).substr(24, 31), "Carrier Dropped - Returning to ");
   ::unsetenv("CHARMWRIGHT_COM1");
 }
 

@@ -25,7 +25,7 @@ TEST_F(ReturnToHostTest, ShowsTheSquareClearsBothScreensAndRaisesDtrWhileTheLine
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
   EXPECT_EQ(platform.screen().WindowBottom(), 25);
   // DTR is raised before the program's end closes the line.
-  EXPECT_EQ(platform.portLog().back(), "out 3FC 0B");
+  EXPECT_EQ(platform.portLog().back(), "write control DTR RTS");
   EXPECT_TRUE(platform.lineOpen());
 }
 

@@ -36,7 +36,7 @@ TEST_F(SendTextTest, EachColourSendsItsSequenceWithAnsiAndOnlyTheTextWithout) {
   for (bool ansi : {true, false}) {
     for (const ColourCase& c : kColourCases) {
       ScriptedPlatform fresh;
-      Terminal term{fresh, {}};
+      Terminal term{fresh.clock(), fresh.console(), fresh.line(), fresh.files(), {}};
       SetUpPort(term, PortSettings{1, 2400, 0, ansi, false});
       term.state.CurrentText = "Y";
       c.operation(term);

@@ -45,7 +45,7 @@ class TerminalTest : public ::testing::Test {
   std::string RowStart(int row, size_t length) { return Row(row).substr(0, length); }
 
   ScriptedPlatform platform;
-  Terminal t{platform, {}};
+  Terminal t{platform.clock(), platform.console(), platform.line(), platform.files(), {}};
 };
 
 // The ANSI sequence of a colour, as sent to the caller.

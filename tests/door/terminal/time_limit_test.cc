@@ -111,7 +111,7 @@ TEST_F(TimeLimitTest, OutputAfterTheLimitRepeatsInRedAndEndsWithDtrRaised) {
   EXPECT_EQ(platform.screen().CursorRow(), 4);
   const auto& log = platform.portLog();
   EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
-            (std::vector<std::string>{"in 3FC", "close", "out 3FC 0B"}));
+            (std::vector<std::string>{"read control", "close", "write control DTR RTS"}));
 }
 
 TEST_F(TimeLimitTest, InLocalModeWarningsAndTheLimitAreLocalOnly) {

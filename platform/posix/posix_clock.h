@@ -1,0 +1,37 @@
+// The clock on Linux: the local wall clock, and the one wait, which blocks in poll() on the
+// local keyboard and the caller's line (or in the serial driver's wait for a modem change)
+// until something happens or the deadline comes. Before it blocks, what the program wrote
+// goes out: the caller's line is flushed and the local screen drawn.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace cw {
+
+class PosixCallerLine;
+class PosixConsole;
+
+class PosixClock : public Clock {
+ public:
+  // The console and the line the program has, either may be missing (the installer has no
+  // line).
+  PosixClock(PosixConsole* console, PosixCallerLine* line) : console_(console), line_(line) {}
+
+  LocalTime Now() override;
+  Wake Wait(unsigned events, std::optional<double> timeout) override;
+
+ private:
+  // Blocks for `seconds` of nothing (a pause).
+  void Pause(double seconds);
+  Wake WaitForInput(unsigned events, std::optional<double> timeout);
+
+  PosixConsole* console_;
+  PosixCallerLine* line_;
+  // The local time of the second Now() last worked out.
+  int64_t nowSecond_ = -1;
+  LocalTime nowLocal_;
+};
+
+}  // namespace cw

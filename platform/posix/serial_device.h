@@ -1,0 +1,43 @@
+// The caller's line as a device the door opens by path (a serial port, a pseudo-terminal or a
+// named pipe): held for this door alone for the whole visit (flock on the device, the UUCP
+// lock file, the exclusive mode), set raw, and, when it is a serial port, its modem lines
+// through the driver's modem-control calls.
+#pragma once
+
+#include <string>
+
+#include "platform/posix/device_lock.h"
+#include "platform/posix/line_end.h"
+
+namespace cw {
+
+class SerialDevice : public LineEnd {
+ public:
+  SerialDevice() = default;
+  SerialDevice(const SerialDevice&) = delete;
+  SerialDevice& operator=(const SerialDevice&) = delete;
+  ~SerialDevice() override { Release(); }
+
+  // Opens `path` for the port `subject` names (for reports) at `speed`. Throws RuntimeError:
+  // 68 when it cannot be opened, is in use or is no line, 64 for a name the system cannot
+  // take.
+  void Open(const std::string& path, const std::string& subject, int64_t speed);
+  // Gives the device back: its lock file, its exclusive mode, its descriptor.
+  void Release();
+
+  ssize_t WriteSome(std::string_view bytes) override;
+
+  // The UUCP lock file held, or "".
+  const std::string& lockPath() const { return lock_.path(); }
+  // What the system operator should know of how the device was taken (a stale lock file
+  // that had to stay), or "".
+  const std::string& warning() const { return warning_; }
+
+ private:
+  void Lock(const std::string& path, const std::string& subject);
+
+  DeviceLock lock_;
+  std::string warning_;
+};
+
+}  // namespace cw
