@@ -24,11 +24,13 @@
 #include <vector>
 
 #include "tests/support/built_program.h"
+#include "tests/support/caller.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using cw::test::Caller;
 using cw::test::ProgramRun;
 using cw::test::Pty;
 using cw::test::RunOptions;
@@ -157,8 +159,9 @@ int main(int argc, char** argv) {
   visitOptions.env = env;
   visitOptions.cwd = dir.path();
   ProgramRun visit(door, visitOptions);
-  if (!visit.WaitForLine("  > ", 10)) {
-    std::fprintf(stderr, "door_bench: the main menu did not come\n");
+  Caller caller(visit, Caller::Sees::kLine, "the door");
+  if (const auto menu = caller.Await("  > ", 10); !menu) {
+    std::fprintf(stderr, "door_bench: the main menu did not come: %s\n", menu.message());
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the frame settle
@@ -169,8 +172,8 @@ int main(int argc, char** argv) {
   const double cpuAfter = CpuNanoseconds(visit.pid());
   const long privateDirty = ProcField(visit.pid(), "smaps_rollup", "Private_Dirty:");
   const long peakResident = ProcField(visit.pid(), "status", "VmHWM:");
-  visit.SendLine("R\r");
-  const int status = visit.Wait(10);
+  caller.Type("R\r");
+  const int status = caller.End(10);
 
   std::printf(
       "processor time while the caller waits %.0f s at the main menu: %.3f ms (goal: under 1 ms)\n",

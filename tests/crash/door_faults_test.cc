@@ -34,7 +34,7 @@ SweepScenario Visit(const std::string& name, bool earlierNews) {
   s.program = "cwright1";
   s.args = DoorArguments("C:\\LORD\\IGM\\", 1);
   s.faketime = kFrozenClock;
-  s.script = SavingVisit(false);
+  s.script = SavingVisit(Encounter::kDeclined);
   return s;
 }
 

@@ -47,7 +47,7 @@ struct SweepScenario {
   std::vector<std::string> args;
   std::string faketime;
   // The door: a caller plays this script on COM1.
-  std::vector<ScriptStep> script;
+  CallerScript script;
   // cwsetup: these keys go to its console once the form shows, then Esc.
   std::string keys;
   // Files (below the root) that must agree after a failure, and after a kill unless the

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "door/hostdata/player_record.h"
+#include "tests/support/adventure_texts.h"
 #include "tests/support/saving_visit.h"
 #include "tests/support/temp_dir.h"
 
@@ -104,7 +105,7 @@ TEST_P(RecordTakeBackRace, AFailedRecordSaveLeavesThePlayerTheHostAppended) {
   Node node;
   const std::string before = ReadHostFile(node.players());
   auto door = node.FailingDoor(node.players(), GetParam());
-  door->HoldAt(kSavingStep);
+  door->HoldAt(SavingStep(door->script()));
   ASSERT_TRUE(DriveCallers({door.get()}, 20)) << door->Received();
   door->Release();
   DriveCallers({door.get()}, 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/hostdata/player_record.h"
+#include "tests/support/adventure_texts.h"
 #include "tests/support/saving_visit.h"
 #include "tests/support/temp_dir.h"
 

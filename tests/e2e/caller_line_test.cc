@@ -361,8 +361,8 @@ TEST(E2eHangUp, SighupAtASpellsQuestionIsCarrierLossWithNothingSaved) {
   HostNode node({"--player", "name=`2Sir `0Bob,charm=10"});
   const std::map<std::string, std::string> before = node.Files();
   DoorVisit visit(node);
-  ASSERT_TRUE(WalkToCottage(visit));
-  visit.Type("S\r");
+  ASSERT_TRUE(visit.Play(ToTheCottage()));
+  ASSERT_TRUE(visit.Answer("]: ", "S"));
   ASSERT_TRUE(visit.Await("]o. "));
   ::kill(visit.run().pid(), SIGHUP);
   EXPECT_EQ(visit.End(), 4);

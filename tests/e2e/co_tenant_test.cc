@@ -48,7 +48,8 @@ TEST(E2eCoTenant, AReaderLockingEveryHostFileStopsNoVisitAndNoSave) {
   // shows none.
   const auto begun = std::chrono::steady_clock::now();
   DoorVisit visit(node, {CallerLine::kCom1, kEvenSecond});
-  ASSERT_TRUE(PlayDecliningVisit(visit));
+  ASSERT_TRUE(visit.Play(SavingVisit(Encounter::kDeclined)));
+  ASSERT_EQ(visit.End(), 0) << visit.run().errorOutput();
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), 8);
   EXPECT_EQ(std::optional<long>(node.Player().strength),
             NumberAfter(visit.Received(), "increased to "));
@@ -71,14 +72,14 @@ TEST(E2eCoTenant, AVisitRunAsRootLeavesTheBoardToItsOwnUser) {
     // A trapped failure (the news cannot be appended), which writes DOOR.ERR.
     ASSERT_EQ(::mkdir(node.Host("LOGNOW.TXT").c_str(), 0755), 0);
     DoorVisit trapped(node, {CallerLine::kCom1, kEvenSecond});
-    ASSERT_TRUE(trapped.Answer("  > ", "E"));
-    for (int screen = 1; screen <= 4; ++screen) ASSERT_TRUE(trapped.Answer("<More>", ""));
+    ASSERT_TRUE(trapped.Play(ToTheCottage()));
     EXPECT_EQ(trapped.End(), 6);
     ASSERT_EQ(::rmdir(node.Host("LOGNOW.TXT").c_str()), 0);
   }
   {
     DoorVisit asRoot(node, {CallerLine::kCom1, kEvenSecond});
-    ASSERT_TRUE(PlayDecliningVisit(asRoot));
+    ASSERT_TRUE(asRoot.Play(SavingVisit(Encounter::kDeclined)));
+    ASSERT_EQ(asRoot.End(), 0) << asRoot.run().errorOutput();
   }
   const Ownership board{kSpareUser, kSpareUser, 0664};
   EXPECT_EQ(OwnershipOf(node.Host("LOGNOW.TXT")), board);
@@ -93,7 +94,8 @@ TEST(E2eCoTenant, AVisitRunAsRootLeavesTheBoardToItsOwnUser) {
   DoorOptions options{CallerLine::kCom1, kEvenSecond};
   options.user = kSpareUser;
   DoorVisit asUser(node, options);
-  ASSERT_TRUE(PlayDecliningVisit(asUser));
+  ASSERT_TRUE(asUser.Play(SavingVisit(Encounter::kDeclined)));
+  ASSERT_EQ(asUser.End(), 0) << asUser.run().errorOutput();
   EXPECT_EQ(node.Player().charm, charm - 2);
   EXPECT_EQ(node.Read("LOGNOW.TXT"), NewsEntry("Sir Bob") + NewsEntry("Sir Bob"));
 }

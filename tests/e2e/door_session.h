@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "door/hostdata/player_record.h"
-#include "tests/e2e/adventure_texts.h"
+#include "tests/support/adventure_texts.h"
 #include "tests/support/built_program.h"
+#include "tests/support/caller.h"
 #include "tests/support/program_run.h"
-#include "tests/support/saving_visit.h"  // NewsEntry
+#include "tests/support/saving_visit.h"
 #include "tests/support/temp_dir.h"
 
 namespace cw::test {
@@ -70,56 +71,12 @@ struct DoorOptions {
 };
 
 // One run of `cwright1 /CPC:\LORD\IGM /N<node>` (or other arguments) in the node's
-// directory, driven as the caller (or, on the local console, as the system operator) would.
-class DoorVisit {
+// directory, driven as the caller (or, on the local console, as the system operator) would:
+// what is awaited and typed goes by the line, or by the console in local mode.
+class DoorVisit : public Caller {
  public:
   explicit DoorVisit(const HostNode& node, DoorOptions options = {});
-
-  // Waits for `text` in what the caller has received since the point awaited last, and
-  // moves past it.
-  ::testing::AssertionResult Await(std::string_view text, double seconds = 30);
-  // Await(prompt), then the reply and Enter.
-  ::testing::AssertionResult Answer(std::string_view prompt, std::string_view reply);
-  void Type(std::string_view keys);
-  // Everything the caller has received (on the local console: what the console shows).
-  const std::string& Received();
-  // What was received after the point awaited last.
-  std::string Unread();
-  // Waits for the door to end; its exit status.
-  int End(double seconds = 30);
-  ProgramRun& run() { return *run_; }
-
- private:
-  bool console_;
-  size_t seen_ = 0;
-  std::unique_ptr<ProgramRun> run_;
 };
-
-// E at the main menu and Enter at each of the four forest screens; the visit then waits at
-// the cottage menu's prompt.
-::testing::AssertionResult WalkToCottage(DoorVisit& visit);
-
-// S at the cottage menu and Y to the offer, then through the potion's and the gain's
-// <More>; the visit then waits at the cottage menu's prompt.
-::testing::AssertionResult CastStrengthSpell(DoorVisit& visit);
-
-// A visit that saves: WalkToCottage, CastStrengthSpell, N at the cottage menu, the
-// encounter declined; the door then ends with status 0.
-::testing::AssertionResult PlayDecliningVisit(DoorVisit& visit);
-
-// The first decimal number (with its sign) right after the first `marker` in `text`.
-std::optional<long> NumberAfter(std::string_view text, std::string_view marker);
-
-// The minutes of every cottage menu's prompt replaced by "#", for a clock that runs.
-std::string MaskMinutes(std::string text);
-
-// Whether every Esc in `text` begins one of the colour sequences above: the caller gets no
-// other control sequence.
-::testing::AssertionResult OnlyColourSequences(std::string_view text);
-
-// Control bytes written as escapes (a line feed also ends the line), for failure messages
-// and comparisons.
-std::string Printable(std::string_view bytes);
 
 // Every field of a record, one "name = value" line each, so that a comparison names the
 // fields that differ.

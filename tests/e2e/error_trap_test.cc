@@ -46,8 +46,7 @@ TEST(E2eErrorTrap, FailedNewsAppendIsReportedLoggedAndEndsTheDoor) {
     if (*c.earlierLog) WriteHostFile(node.root() + "/DOOR.ERR", c.earlierLog);
     std::map<std::string, std::string> expected = node.Files();
     DoorVisit visit(node, {CallerLine::kCom1, kEvenSecond});
-    ASSERT_TRUE(visit.Answer("  > ", "E"));
-    for (int screen = 1; screen <= 4; ++screen) ASSERT_TRUE(visit.Answer("<More>", ""));
+    ASSERT_TRUE(visit.Play(ToTheCottage()));
     EXPECT_EQ(visit.End(), 6);
     EXPECT_EQ(Printable(visit.Unread()),
               Printable(Typed("") + "\f\r\n" + CottageArrival(false) + c.message +

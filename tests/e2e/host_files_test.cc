@@ -20,7 +20,8 @@ TEST(E2eHostFiles, ALinkPlantedAtTheDropFilesTemporaryNameIsRemovedNotFollowed) 
   const int16_t strengthBefore = node.Player().strength;
 
   DoorVisit visit(node);
-  ASSERT_TRUE(PlayDecliningVisit(visit));
+  ASSERT_TRUE(visit.Play(SavingVisit(Encounter::kDeclined)));
+  ASSERT_EQ(visit.End(), 0) << visit.run().errorOutput();
 
   EXPECT_EQ(ReadHostFile(outside), "someone else's file\n");
   struct stat st {};

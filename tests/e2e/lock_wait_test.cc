@@ -33,8 +33,7 @@ TEST(E2eLockWaits, AHangUpWhileTheNewsWaitsForALockIsCarrierLossAtOnce) {
   const LockAttempt stuck = StuckChanging(files, node.Host(""), "LOGNOW.TXT");
   // On a frozen clock: only the real-time bound could end the wait.
   DoorVisit visit(node, {CallerLine::kCom1, kEvenSecond});
-  ASSERT_TRUE(visit.Answer("  > ", "E"));
-  for (int screen = 1; screen <= 4; ++screen) ASSERT_TRUE(visit.Answer("<More>", ""));
+  ASSERT_TRUE(visit.Play(ToTheCottage()));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the news waits
   const auto hungUp = std::chrono::steady_clock::now();
   ::kill(visit.run().pid(), SIGHUP);
@@ -61,9 +60,9 @@ TEST(E2eLockWaits, AWaitEndsWithinItsRealBoundOnAFrozenClockAndSoonerOnAFastOne)
     PosixFileSystem files;
     const LockAttempt stuck = StuckChanging(files, node.root() + "/", "DOOR.ERR");
     DoorVisit visit(node, {CallerLine::kCom1, c.clock});
-    ASSERT_TRUE(visit.Answer("  > ", "E"));
-    for (int screen = 1; screen <= 3; ++screen) ASSERT_TRUE(visit.Answer("<More>", ""));
-    ASSERT_TRUE(visit.Await("<More>"));
+    CallerScript walk = ToTheCottage();
+    walk.back().typed = false;  // the last forest screen's Enter is typed below, timed
+    ASSERT_TRUE(visit.Play(walk));
     const auto begun = std::chrono::steady_clock::now();
     visit.Type("\r");
     EXPECT_EQ(visit.End(30), 6);

@@ -33,8 +33,7 @@ TEST(E2eReports, UnderAStdioLauncherTheTrapsLinesAreTheLastBytesTheCallerGets) {
   HostNode node({"--player", "name=`2Sir `0Bob,charm=10"});
   std::filesystem::create_directory(node.Host("LOGNOW.TXT"));  // the news cannot be appended
   DoorVisit visit(node, StdioWithErrorsOnTheLine());
-  ASSERT_TRUE(visit.Answer("  > ", "E"));
-  for (int screen = 1; screen <= 4; ++screen) ASSERT_TRUE(visit.Answer("<More>", ""));
+  ASSERT_TRUE(visit.Play(ToTheCottage()));
   EXPECT_EQ(visit.End(), 6);
   const std::string& received = visit.Received();
   const std::string last =
@@ -112,8 +111,7 @@ TEST(E2eReports, TheTrapsReportSaysSoWhenDoorErrCannotBeWritten) {
   std::filesystem::create_directory(node.Host("LOGNOW.TXT"));
   std::filesystem::create_directory(node.root() + "/DOOR.ERR");  // stops root too
   DoorVisit visit(node);
-  ASSERT_TRUE(visit.Answer("  > ", "E"));
-  for (int screen = 1; screen <= 4; ++screen) ASSERT_TRUE(visit.Answer("<More>", ""));
+  ASSERT_TRUE(visit.Play(ToTheCottage()));
   EXPECT_EQ(visit.End(), 6);
   const std::string& report = visit.run().errorOutput();
   EXPECT_NE(report.find("cwright1: stopped by a run-time error: "), std::string::npos) << report;

@@ -14,32 +14,14 @@ using namespace std::string_view_literals;
 
 constexpr char kTelnetClient[] = "/usr/bin/inetutils-telnet";
 
-// What the telnet client shows on its terminal, awaited piece by piece.
-class ClientScreen {
- public:
-  explicit ClientScreen(int port) {
-    RunOptions options;
-    options.args = {"127.0.0.1", std::to_string(port)};
-    options.console = TerminalStart::kCooked;  // as a user's terminal is
-    options.lineVariable = "";
-    run_ = std::make_unique<ProgramRun>(kTelnetClient, options);
-  }
-  ::testing::AssertionResult Answer(std::string_view prompt, std::string_view reply) {
-    if (!run_->WaitForConsole(prompt, 30, seen_)) {
-      return ::testing::AssertionFailure()
-             << "\"" << Printable(prompt) << "\" did not arrive; the client shows \""
-             << Printable(run_->consoleOutput().substr(seen_)) << "\"";
-    }
-    seen_ = run_->consoleOutput().find(prompt, seen_) + prompt.size();
-    run_->SendConsole(std::string(reply) + "\r");
-    return ::testing::AssertionSuccess();
-  }
-  ProgramRun& run() { return *run_; }
-
- private:
-  std::unique_ptr<ProgramRun> run_;
-  size_t seen_ = 0;
-};
+// A real telnet client connected to `port`, on a terminal of its own.
+std::unique_ptr<ProgramRun> TelnetClient(int port) {
+  RunOptions options;
+  options.args = {"127.0.0.1", std::to_string(port)};
+  options.console = TerminalStart::kCooked;  // as a user's terminal is
+  options.lineVariable = "";
+  return std::make_unique<ProgramRun>(kTelnetClient, options);
+}
 
 class E2eTelnetClient : public ::testing::TestWithParam<SocketHandover> {};
 
@@ -48,24 +30,16 @@ TEST_P(E2eTelnetClient, PlaysTheTitleTheForestAndASpellAndShowsWhatAnyLineWouldS
   HostNode node({"--player", "name=`2Sir `0Bob,level=1,charm=10,strength=10,gold=500"});
   const PlayerRecord before = node.Player();
   SocketDoor door(node, GetParam(), kEvenSecond);
-  ClientScreen client(door.port());
+  // What the client shows on its terminal.
+  Caller client(TelnetClient(door.port()), Caller::Sees::kConsole, "the telnet client");
   ProgramRun& run = door.Start();
-  ASSERT_TRUE(client.Answer("  > ", "E"));
-  for (int screen = 1; screen <= 4; ++screen) ASSERT_TRUE(client.Answer("<More>", ""));
-  ASSERT_TRUE(client.Answer("]: ", "S"));
-  ASSERT_TRUE(client.Answer("]o. ", "Y"));
-  ASSERT_TRUE(client.Answer("<More>", ""));  // the potion
-  ASSERT_TRUE(client.Answer("<More>", ""));  // the gain
-  ASSERT_TRUE(client.Answer("]: ", "N"));
-  ASSERT_TRUE(client.Answer("[N]o ", "Y"));
-  ASSERT_TRUE(client.Answer("<More>", ""));
-  ASSERT_TRUE(client.Answer("<More>", ""));
+  ASSERT_TRUE(client.Play(SavingVisit(Encounter::kAccepted)));
   EXPECT_EQ(run.Wait(), 0) << run.errorOutput();
-  EXPECT_EQ(client.run().Wait(), 0);  // the client ends when the host closes
+  EXPECT_EQ(client.End(), 0);  // the client ends when the host closes
 
   // The client shows the title as the door sent it, and from the menu on exactly the bytes
   // of the visit: no local echo, no negotiation shown, nothing lost, then its own goodbye.
-  const std::string& shown = client.run().consoleOutput();
+  const std::string& shown = client.Received();
   EXPECT_NE(shown.find("Escape character is '^]'.\r\n"), std::string::npos) << Printable(shown);
   EXPECT_NE(shown.find("Charmwright"), std::string::npos);
   const size_t prompt = shown.find("  > ");

@@ -79,12 +79,7 @@ TEST_P(E2eVisitOverLine, StrengthSpellAndEncounterAreSavedForTheHost) {
   std::map<std::string, std::string> filesBefore = node.Files();
 
   DoorVisit visit(node, {c.line, *c.clock});
-  ASSERT_TRUE(WalkToCottage(visit));
-  ASSERT_TRUE(CastStrengthSpell(visit));
-  visit.Type("N\r");
-  ASSERT_TRUE(visit.Answer(c.wizard ? "[No] " : "[N]o ", "Y"));
-  ASSERT_TRUE(visit.Answer("<More>", ""));
-  ASSERT_TRUE(visit.Answer("<More>", ""));
+  ASSERT_TRUE(visit.Play(SavingVisit(Encounter::kAccepted, c.wizard)));
   EXPECT_EQ(visit.End(), 0);
 
   // The gain drawn and the minutes shown, as the caller saw them.
@@ -144,22 +139,22 @@ TEST(E2eVisit, RitualAndCharmSpellOnceEachThenRefusedThenDeclined) {
   // No luck is drawn here, so the clock runs fast (the minutes shown are masked) and the pause
   // before the host passes at once.
   DoorVisit visit(node);
-  ASSERT_TRUE(WalkToCottage(visit));
-  visit.Type("G\r");
-  ASSERT_TRUE(visit.Answer("]o. ", "Y"));
-  ASSERT_TRUE(visit.Answer("<More>", ""));  // looking into the cauldron
-  ASSERT_TRUE(visit.Answer("<More>", ""));  // the gold
-  ASSERT_TRUE(visit.Answer("]: ", "C"));
-  ASSERT_TRUE(visit.Answer("]o. ", "Y"));
-  ASSERT_TRUE(visit.Answer("<More>", ""));  // the potion
-  ASSERT_TRUE(visit.Answer("<More>", ""));  // the gain
-  ASSERT_TRUE(visit.Answer("]: ", "G"));
-  ASSERT_TRUE(visit.Answer("] to continue...", ""));
-  ASSERT_TRUE(visit.Answer("]: ", "C"));
-  ASSERT_TRUE(visit.Answer("] to continue...", ""));
-  ASSERT_TRUE(visit.Answer("]: ", "N"));
-  ASSERT_TRUE(visit.Answer("[N]o ", "N"));
-  ASSERT_TRUE(visit.Answer("<More>", ""));
+  ASSERT_TRUE(visit.Play(ToTheCottage()));
+  ASSERT_TRUE(visit.Play({{"]: ", "G", "the cottage menu"},
+                          {"]o. ", "Y", "the ritual's price"},
+                          {"<More>", "", "looking into the cauldron"},
+                          {"<More>", "", "the gold"},
+                          {"]: ", "C", "the cottage menu"},
+                          {"]o. ", "Y", "the charm spell's price"},
+                          {"<More>", "", "the potion"},
+                          {"<More>", "", "the gain"},
+                          {"]: ", "G", "the cottage menu: the ritual again"},
+                          {"] to continue...", "", "the refusal"},
+                          {"]: ", "C", "the cottage menu: the charm spell again"},
+                          {"] to continue...", "", "the refusal"},
+                          {"]: ", "N", "the cottage menu: no more"},
+                          {"[N]o ", "N", "the encounter's question"},
+                          {"<More>", "", "back in town"}}));
   EXPECT_EQ(visit.End(), 0);
 
   const std::string got = AfterMainMenu(visit.Received());
@@ -208,22 +203,20 @@ TEST(E2eVisit, LeavingTheCottageWithoutASpellSavesNothingButTheNews) {
                                    std::to_string(c.strength) + ",gold=" + std::to_string(c.gold)});
     std::map<std::string, std::string> expected = node.Files();
     DoorVisit visit(node);
-    ASSERT_TRUE(WalkToCottage(visit));
+    ASSERT_TRUE(visit.Play(ToTheCottage()));
     // The clock runs fast: each menu shows the minutes of its moment.
     std::string transcript =
         Typed("E") + ForestWalk(false) + CottageArrival(false) + CottageMenu(kName, "#");
     for (const char letter : c.offers) {
-      visit.Type(std::string(1, letter) + "\r");
+      ASSERT_TRUE(visit.Answer("]: ", std::string(1, letter)));
       ASSERT_TRUE(visit.Answer("] to continue...", ""));
-      ASSERT_TRUE(visit.Await("]: "));
       transcript += Typed(std::string(1, letter));
       transcript += letter == 'S'   ? StrengthOffer(false, c.charm)
                     : letter == 'G' ? RitualOffer(false, c.strength)
                                     : CharmOffer(false, c.gold);
       transcript += Typed("") + "\f\r\n" + CottageMenu(kName, "#");
     }
-    visit.Type("N\r");
-    ASSERT_TRUE(visit.Answer("<More>", ""));
+    ASSERT_TRUE(visit.Play({{"]: ", "N", "the cottage menu"}, {"<More>", "", "back in town"}}));
     EXPECT_EQ(visit.End(), 0);
     EXPECT_EQ(Printable(MaskMinutes(AfterMainMenu(visit.Received()))),
               Printable(transcript + Typed("N") + LeaveCottage()));

@@ -13,19 +13,18 @@ using namespace ansi;
 
 const char kInactive[] = "No input in 5 minutes!  Returning to BBS.";
 
-// Where in the strength spell the caller stops answering.
-enum class Stop { kQuestion, kPotion, kBackAtTheMenu };
+// Where in the strength spell the caller stops answering: the step of StrengthSpell() whose
+// prompt is awaited but not answered, or the cottage menu's prompt after the spell.
+enum class Stop { kQuestion = 1, kPotion = 2, kBackAtTheMenu = 4 };
 
 // Walks to the cottage and casts the strength spell up to `stop`.
 ::testing::AssertionResult CastStrengthUntil(DoorVisit& visit, Stop stop) {
-  if (auto cottage = WalkToCottage(visit); !cottage) return cottage;
-  visit.Type("S\r");
-  if (stop == Stop::kQuestion) return visit.Await("]o. ");
-  if (auto question = visit.Answer("]o. ", "Y"); !question) return question;
-  if (stop == Stop::kPotion) return visit.Await("<More>");
-  if (auto potion = visit.Answer("<More>", ""); !potion) return potion;
-  if (auto gain = visit.Answer("<More>", ""); !gain) return gain;
-  return visit.Await("]: ");
+  if (auto cottage = visit.Play(ToTheCottage()); !cottage) return cottage;
+  CallerScript spell = StrengthSpell();
+  spell.push_back({"]: ", "", "the cottage menu after the spell"});
+  spell.resize(static_cast<size_t>(stop) + 1);
+  spell.back().typed = false;
+  return visit.Play(spell);
 }
 
 TEST(E2eWaysOut, ReturnAtTheMainMenuLeavesTheHostFilesAlone) {
@@ -36,7 +35,8 @@ TEST(E2eWaysOut, ReturnAtTheMainMenuLeavesTheHostFilesAlone) {
     DoorVisit visit(node);
     ASSERT_TRUE(visit.Answer("  > ", reply));
     EXPECT_EQ(visit.End(), 0);
-    EXPECT_EQ(Printable(visit.Unread()), Printable(reply + std::string("\r\n") + kReturnToHost));
+    EXPECT_EQ(Printable(visit.Unread()),
+              Printable(reply + std::string("\r\n") + ReturnToHostText()));
     // PLAYER.DAT and INFO.1 byte for byte, and no LOGNOW.TXT.
     EXPECT_EQ(node.Files(), before);
   }

@@ -13,6 +13,7 @@
 
 #include "setup/module_entry.h"
 #include "tests/support/built_program.h"
+#include "tests/support/caller.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -69,15 +70,16 @@ class CwsetupTest : public ::testing::Test {
     RunOptions options = Options();
     options.errors = ErrorsTo::kCapture;
     ProgramRun run(BuiltProgram("cwsetup"), options);
-    EXPECT_TRUE(run.WaitForConsole("Esc to QUIT")) << run.consoleOutput();
+    Caller sysop(run, Caller::Sees::kConsole, "cwsetup");
+    EXPECT_TRUE(sysop.Await("Esc to QUIT"));
     EXPECT_FALSE(SameTerminalSettings(run.ConsoleSettings(), run.consoleSettingsAtStart()));
     // Waiting for a key uses no processor time.
     const double before = CpuSeconds(run.pid());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_LT(CpuSeconds(run.pid()) - before, 0.1);
-    run.SendConsole(keys);
-    run.SendConsole(kEsc);
-    EXPECT_TRUE(run.WaitForConsole("Thank you for using our Program", 30));
+    sysop.Type(keys);
+    sysop.Type(kEsc);
+    EXPECT_TRUE(sysop.Await("Thank you for using our Program"));
     EXPECT_EQ(run.Wait(30), status);
     EXPECT_TRUE(SameTerminalSettings(run.ConsoleSettings(), run.consoleSettingsAtStart()));
     // The cursor is shown again at the end.

@@ -203,42 +203,62 @@ TEST_F(InstallModuleTest, BlanksAroundTheHostDirectoryDoNotMoveTheFiles) {
   EXPECT_EQ(File("/c/LORD/3RDPARTY.DAT"), kModuleEntry);
 }
 
-TEST_F(InstallModuleTest, InstallBeforeASaveIsRefused) {
-  p.screen().SetCursorVisible(true);
-  InstallModule(ctx);
-  EXPECT_EQ(TextAt(21, 26, 26), "Config file not Installed.");
-  EXPECT_EQ(At(21, 26).fg, 12);
-  ASSERT_EQ(p.tones().size(), 34u);
-  EXPECT_EQ(p.tones().front().hz, 37);
-  EXPECT_DOUBLE_EQ(p.tones().front().seconds, 0.25 * kTick);
-  EXPECT_TRUE(p.screen().CursorVisible());
-  EXPECT_FALSE(p.memory().HasFile("/c/LORD/3RDMENU.TXT"));
-  EXPECT_FALSE(p.memory().HasFile("/c/LORD/3RDPARTY.DAT"));
-  EXPECT_FALSE(state.ModuleInstalled);
-}
-
-TEST_F(InstallModuleTest, AnEmptySavedModuleDirectoryIsRefused) {
-  Item(state, 3).value = "";
-  SaveNodeConfig(ctx);
-  ASSERT_TRUE(state.ConfigSaved);
-  InstallModule(ctx);
-  EXPECT_EQ(TextAt(21, 17, 39), "The IGM main directory was saved empty.");
-  EXPECT_EQ(p.tones().size(), 501u);
-  EXPECT_FALSE(p.memory().HasFile("/c/LORD/3RDMENU.TXT"));
-  EXPECT_FALSE(p.memory().HasFile("/c/LORD/3RDPARTY.DAT"));
-  EXPECT_FALSE(state.ModuleInstalled);
-}
-
-TEST_F(InstallModuleTest, AMissingHostDirectoryWritesNothing) {
-  Item(state, 2).value = "C:\\NONE\\";
-  SaveNodeConfig(ctx);
-  p.screen().SetCursorVisible(true);
-  InstallModule(ctx);
-  EXPECT_EQ(TextAt(21, 17, 38), "The Directory C:\\NONE\\ does not exist.");
-  EXPECT_FALSE(p.screen().CursorVisible());
-  EXPECT_EQ(p.tones().size(), 501u);
-  EXPECT_EQ(p.memory().FileNames("/c"), std::vector<std::string>{"LORD"});
-  EXPECT_FALSE(state.ModuleInstalled);
+TEST_F(InstallModuleTest, AnInstallThatCannotBeDoneWritesNothingAndShowsItsNotice) {
+  const struct {
+    const char* name;
+    void (*prepare)(SetupContext&);  // what the operator did before item 6
+    int column;
+    std::string notice;
+    size_t tones;
+    int firstHz;
+    double toneSeconds;
+    bool cursorHidden;   // the cursor, shown before, is hidden by the notice
+    std::string report;  // how the first line for standard error starts
+  } cases[] = {
+      {"before a save", [](SetupContext&) {}, 26, "Config file not Installed.", 34, 37,
+       0.25 * kTick, false, "cwsetup: install refused: the node configuration was not saved"},
+      {"the module directory saved empty",
+       [](SetupContext& setup) {
+         Item(setup.state, 3).value = "";
+         SaveNodeConfig(setup);
+         ASSERT_TRUE(setup.state.ConfigSaved);
+       },
+       17, "The IGM main directory was saved empty.", 501, 800, 0.002 * kTick, true,
+       "cwsetup: install refused: the IGM main directory was saved empty"},
+      {"a missing host directory",
+       [](SetupContext& setup) {
+         Item(setup.state, 2).value = "C:\\NONE\\";
+         SaveNodeConfig(setup);
+       },
+       17, "The Directory C:\\NONE\\ does not exist.", 501, 800, 0.002 * kTick, true,
+       "cwsetup: install failed: C:\\NONE\\3RD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetupRun run;
+    c.prepare(run.ctx);
+    const MemoryFileSystem& memory = run.p.memory();
+    const std::vector<std::string> host = memory.FileNames("/c/LORD");
+    run.p.screen().SetCursorVisible(true);
+    InstallModule(run.ctx);
+    const Screen& screen = run.p.screen();
+    EXPECT_EQ(screen.RowText(21).substr(static_cast<size_t>(c.column - 1), c.notice.size()),
+              c.notice);
+    EXPECT_EQ(screen.At(21, c.column).fg, 12);
+    ASSERT_EQ(run.p.tones().size(), c.tones);
+    EXPECT_EQ(run.p.tones().front().hz, c.firstHz);
+    EXPECT_DOUBLE_EQ(run.p.tones().front().seconds, c.toneSeconds);
+    EXPECT_EQ(screen.CursorVisible(), !c.cursorHidden);
+    EXPECT_EQ(memory.FileNames("/c"), std::vector<std::string>{"LORD"});
+    EXPECT_EQ(memory.FileNames("/c/LORD"), host);
+    EXPECT_FALSE(memory.HasFile("/c/LORD/3RDMENU.TXT"));
+    EXPECT_FALSE(memory.HasFile("/c/LORD/3RDPARTY.DAT"));
+    EXPECT_FALSE(run.ctx.state.ModuleInstalled);
+    EXPECT_TRUE(run.ctx.state.LastActionFailed);
+    ASSERT_EQ(run.ctx.state.FailureReports.size(), 1u);
+    EXPECT_EQ(run.ctx.state.FailureReports[0].rfind(c.report, 0), 0u)
+        << run.ctx.state.FailureReports[0];
+  }
 }
 
 TEST_F(InstallModuleTest, AFailurePartWayLeavesBothHostFilesAsTheyWere) {

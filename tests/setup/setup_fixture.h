@@ -82,6 +82,23 @@ class SetupTest : public ::testing::Test {
   SetupState& state = ctx.state;
 };
 
+// A fresh form's items as drawn from column 12 of rows 9-14 (the values of items 1-4 from
+// column 40), and the help line of each as drawn from column 10 of row 23 while it is
+// highlighted: 59 characters wide, the install item's 58.
+inline const std::string kFreshItems[] = {"Node number.................1",
+                                          "LORD main directory.........C:\\LORD\\",
+                                          "IGM main directory..........C:\\LORD\\IGM\\",
+                                          "Non-Standard IRQ............0",
+                                          "Save Node Configuration",
+                                          "Install Charmwright"};
+inline const std::string kHelpLines[] = {
+    "              Node number for this configuration           ",
+    "         The PATH to your LORD (3RDPARTY.DAT) file.        ",
+    "       The Path to Charmwright.EXE (current directory)     ",
+    "         Change this only if you know you need to.         ",
+    "             Save the information for this Node.           ",
+    "   Write to LORD's 3RDPARTY.DAT file to include this IGM. "};
+
 // The module's four lines as an install appends them with the default form (their texts are
 // checked against the host's in module_entry_test.cc).
 inline const std::string kMenuLine = std::string(cw::kMenuLine) + "\r\n";

@@ -19,6 +19,36 @@ std::vector<Cell> Cells(const Screen& screen) {
   return cells;
 }
 
+TEST_F(SetupFormTest, StartsWithTheItemsTheirDefaultsAndHelpLines) {
+  // Each item highlighted in turn on a fresh form: the items with their defaults as drawn,
+  // the highlighted one in light green, its help line on row 23 with the cursor left after
+  // it.
+  for (int highlighted = 1; highlighted <= 6; ++highlighted) {
+    SCOPED_TRACE(highlighted);
+    SetupRun run;
+    for (int i = 1; i < highlighted; ++i) run.p.QueueKey(kDown);
+    EXPECT_THROW(RunSetupForm(run.ctx), ScriptExhausted);
+    const Screen& screen = run.p.screen();
+    for (int n = 1; n <= 6; ++n) {
+      SCOPED_TRACE(n);
+      const std::string& item = kFreshItems[n - 1];
+      EXPECT_EQ(screen.RowText(8 + n).substr(11, 58), item + std::string(58 - item.size(), ' '));
+      for (int col = 12; col < 12 + static_cast<int>(item.size()); ++col) {
+        EXPECT_EQ(screen.At(8 + n, col).fg, n == highlighted ? 10 : 2) << col;
+      }
+    }
+    const std::string& help = kHelpLines[highlighted - 1];
+    EXPECT_EQ(screen.RowText(23), std::string(9, ' ') + help + std::string(71 - help.size(), ' '));
+    EXPECT_EQ(screen.At(23, 10 + static_cast<int>(help.find_first_not_of(' '))).fg, 7);
+    // The help lines are 59 characters wide, the install item's 58.
+    EXPECT_EQ(screen.CursorRow(), 23);
+    EXPECT_EQ(screen.CursorCol(), highlighted == 6 ? 68 : 69);
+    EXPECT_EQ(run.ctx.state.CurrentItem, highlighted);
+    EXPECT_FALSE(run.ctx.state.ModuleInstalled);
+    EXPECT_FALSE(run.ctx.state.ConfigSaved);
+  }
+}
+
 TEST_F(SetupFormTest, TheHighlightWrapsAroundAtBothEnds) {
   const struct {
     std::vector<std::string> keys;
@@ -39,8 +69,8 @@ TEST_F(SetupFormTest, TheHighlightWrapsAroundAtBothEnds) {
     EXPECT_EQ(context.state.CurrentItem, c.item);
     for (int n = 1; n <= 6; ++n)
       EXPECT_EQ(platform.screen().At(8 + n, 12).fg, n == c.item ? 10 : 2) << n;
-    EXPECT_EQ(platform.screen().RowText(23).substr(9, Item(context.state, c.item).help.size()),
-              Item(context.state, c.item).help);
+    EXPECT_EQ(platform.screen().RowText(23).substr(9, kHelpLines[c.item - 1].size()),
+              kHelpLines[c.item - 1]);
   }
 }
 

@@ -32,17 +32,11 @@ TEST_F(SetupScreenTest, TheFormAfterStartShowsEveryPartInPlace) {
   expected[1] = RowWith({{7, "          Custom Charmwright Installation Program ver 1.01a"}});
   expected[5] = RowWith({{1, rule}});
   expected[7] = RowWith({{10, "\xC9" + across + "\xBB"}});
-  const char* items[] = {"Node number.................1",
-                         "LORD main directory.........C:\\LORD\\",
-                         "IGM main directory..........C:\\LORD\\IGM\\",
-                         "Non-Standard IRQ............0",
-                         "Save Node Configuration",
-                         "Install Charmwright"};
   for (int row = 8; row <= 18; ++row) expected[row] = side;
   for (int n = 1; n <= 6; ++n)
-    expected[8 + n] = RowWith({{10, "\xBA"}, {12, items[n - 1]}, {70, "\xBA"}});
+    expected[8 + n] = RowWith({{10, "\xBA"}, {12, kFreshItems[n - 1]}, {70, "\xBA"}});
   expected[19] = RowWith({{10, "\xC8" + across + "\xBC"}});
-  expected[23] = RowWith({{10, std::string(14, ' ') + "Node number for this configuration"}});
+  expected[23] = RowWith({{10, kHelpLines[0]}});
   expected[24] = RowWith({{1, rule}});
   expected[25] = RowWith({{2, " USE CAPS "}, {68, "Esc to QUIT"}});
   for (int row = 1; row <= 25; ++row) {

@@ -16,21 +16,23 @@ double Now() {
 
 }  // namespace
 
-ScriptedCaller::ScriptedCaller(std::unique_ptr<ProgramRun> run, std::vector<ScriptStep> steps)
-    : run_(std::move(run)), steps_(std::move(steps)) {}
+ScriptedCaller::ScriptedCaller(std::unique_ptr<ProgramRun> run, CallerScript script)
+    : caller_(std::move(run), Caller::Sees::kLine, "the door"), script_(std::move(script)) {}
 
 void ScriptedCaller::Advance() {
-  const std::string& received = run_->lineOutput();
-  while (next_ < steps_.size()) {
-    const ScriptStep& step = steps_[next_];
-    const size_t at = received.find(step.prompt, seen_);
-    promptArrived_ = at != std::string::npos;
+  while (next_ < script_.size()) {
+    const ScriptStep& step = script_[next_];
+    // The held step's prompt is looked for without moving past it, so that Release() finds
+    // it again.
+    promptArrived_ = next_ == holdAt_ ? caller_.Unread().find(step.prompt) != std::string::npos
+                                      : caller_.Arrived(step.prompt);
     if (!promptArrived_ || next_ == holdAt_) return;
-    seen_ = at + step.prompt.size();
-    try {
-      run_->SendLine(step.reply + "\r");
-    } catch (const std::runtime_error&) {
-      return;  // the line is gone; the door has ended or is ending
+    if (step.typed) {
+      try {
+        caller_.Type(step.reply + "\r");
+      } catch (const std::runtime_error&) {
+        return;  // the line is gone; the door has ended or is ending
+      }
     }
     ++next_;
   }
@@ -41,7 +43,7 @@ bool ScriptedCaller::Held() {
 }
 
 bool ScriptedCaller::Waiting() {
-  return Done() || Held() || !run_->Running();
+  return Done() || Held() || !caller_.run().Running();
 }
 
 bool DriveCallers(const std::vector<ScriptedCaller*>& callers, double seconds) {

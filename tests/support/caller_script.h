@@ -1,24 +1,20 @@
-// Callers who answer a door's prompts from a script, any number of them at once: each step
-// waits for a prompt on the caller's line and then types its reply and Enter. One poll over
-// all their lines drives them, so a thousand doors need no thread each.
+// Callers who play a script, any number of them at once: each step waits for its prompt on
+// the caller's line and then types its reply and Enter. One poll over all their lines drives
+// them, so a thousand doors need no thread each.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/caller.h"
 #include "tests/support/program_run.h"
 
 namespace cw::test {
 
-struct ScriptStep {
-  std::string prompt;
-  std::string reply;  // typed followed by Enter
-};
-
 class ScriptedCaller {
  public:
-  ScriptedCaller(std::unique_ptr<ProgramRun> run, std::vector<ScriptStep> steps);
+  ScriptedCaller(std::unique_ptr<ProgramRun> run, CallerScript script);
 
   // The caller stops before replying at step `step` (counted from 0) until Release().
   void HoldAt(size_t step) { holdAt_ = step; }
@@ -29,18 +25,18 @@ class ScriptedCaller {
   // held step's prompt arrived.
   bool Waiting();
   bool Held();
-  bool Done() const { return next_ == steps_.size(); }
+  bool Done() const { return next_ == script_.size(); }
   size_t stepsAnswered() const { return next_; }
+  const CallerScript& script() const { return script_; }
   // What the caller received (everything, once the door has ended).
-  const std::string& Received() { return run_->lineOutput(); }
-  ProgramRun& run() { return *run_; }
+  const std::string& Received() { return caller_.Received(); }
+  ProgramRun& run() { return caller_.run(); }
 
  private:
   static constexpr size_t kNoHold = static_cast<size_t>(-1);
-  std::unique_ptr<ProgramRun> run_;
-  std::vector<ScriptStep> steps_;
+  Caller caller_;
+  CallerScript script_;
   size_t next_ = 0;
-  size_t seen_ = 0;  // what was received up to the prompt answered last
   size_t holdAt_ = kNoHold;
   bool promptArrived_ = false;  // the next step's prompt has come
 };

@@ -8,47 +8,54 @@ namespace cw::test {
 
 namespace {
 
-// The decimal number (with its sign) at the start of `text`.
-std::optional<int> LeadingNumber(std::string_view text) {
-  size_t digits = text.starts_with('-') ? 1 : 0;
-  const size_t first = digits;
-  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-  if (digits == first) return std::nullopt;
-  return std::stoi(std::string(text.substr(0, digits)));
+void Append(CallerScript& script, const CallerScript& more) {
+  script.insert(script.end(), more.begin(), more.end());
 }
 
 }  // namespace
 
-std::vector<ScriptStep> SavingVisit(bool wizard) {
-  return {{"  > ", "E"},  {"<More>", ""},
-          {"<More>", ""}, {"<More>", ""},
-          {"<More>", ""}, {"]: ", "S"},
-          {"]o. ", "Y"},  {"<More>", ""},  // the potion
-          {"<More>", ""},                  // the gain
-          {"]: ", "N"},   {wizard ? "[No] " : "[N]o ", "N"},
-          {"<More>", ""}};
+CallerScript ToTheCottage() {
+  return {{"  > ", "E", "the main menu"},
+          {"<More>", "", "forest screen 1"},
+          {"<More>", "", "forest screen 2"},
+          {"<More>", "", "forest screen 3"},
+          {"<More>", "", "forest screen 4"}};
 }
 
-std::optional<int> ShownStrength(std::string_view received) {
-  constexpr std::string_view kMarker = "increased to ";
-  const size_t at = received.find(kMarker);
-  if (at == std::string_view::npos) return std::nullopt;
-  return LeadingNumber(received.substr(at + kMarker.size()));
+CallerScript StrengthSpell() {
+  return {{"]: ", "S", "the cottage menu"},
+          {"]o. ", "Y", "the strength spell's price"},
+          {"<More>", "", "the potion"},
+          {"<More>", "", "the gain"}};
 }
 
-std::optional<int> ShownMinutes(std::string_view received) {
-  // "Your choice, <name> [" and the minutes in grey.
-  constexpr std::string_view kGreyMinutes = "[\x1b[0;37;40m";
-  const size_t prompt = received.rfind("Your choice, ");
-  if (prompt == std::string_view::npos) return std::nullopt;
-  const size_t at = received.find(kGreyMinutes, prompt);
-  if (at == std::string_view::npos) return std::nullopt;
-  return LeadingNumber(received.substr(at + kGreyMinutes.size()));
+CallerScript SavingVisit(Encounter encounter, bool wizard) {
+  CallerScript script = ToTheCottage();
+  Append(script, StrengthSpell());
+  script.push_back({"]: ", "N", "the cottage menu again: no more"});
+  const std::string question = wizard ? "[No] " : "[N]o ";
+  if (encounter == Encounter::kDeclined) {
+    Append(script, {{question, "N", "the encounter's question"}, {"<More>", "", "back in town"}});
+  } else {
+    Append(script, {{question, "Y", "the encounter's question"},
+                    {"<More>", "", "the night"},
+                    {"<More>", "", "back in town"}});
+  }
+  script.push_back(Awaited("Entering the 'Other Places' Square", "the return to the host"));
+  return script;
 }
 
-std::string NewsEntry(const std::string& name) {
-  return std::string(21, ' ') + "`0" + name + " `2entered `3Charmwright `2today.\r\n" +
-         std::string(32, ' ') + "`2-`0=`2-`0=`2-`0=`2-\r\n";
+size_t SavingStep(const CallerScript& script) {
+  size_t last = 0;
+  for (size_t i = 0; i < script.size(); ++i) {
+    if (script[i].typed) last = i;
+  }
+  return last;
+}
+
+CallerScript LeavingAtOnce() {
+  return {{"  > ", "R", "the main menu"},
+          Awaited("Entering the 'Other Places' Square", "the return to the host")};
 }
 
 std::vector<std::string> DoorArguments(const std::string& moduleDir, int node) {
@@ -66,7 +73,7 @@ std::unique_ptr<ScriptedCaller> StartSavingVisit(const DoorStart& start) {
   if (start.trace) run = UnderStrace(run, door, *start.trace);
   return std::make_unique<ScriptedCaller>(
       std::make_unique<ProgramRun>(start.trace ? StraceProgram() : door, run),
-      SavingVisit(start.wizard));
+      SavingVisit(Encounter::kDeclined, start.wizard));
 }
 
 void CreateHostFiles(const std::string& root, const std::vector<std::string>& args) {

@@ -14,6 +14,7 @@
 
 #include "door/hostdata/player_record.h"
 #include "platform/text_file.h"
+#include "tests/support/adventure_texts.h"
 #include "tests/support/built_program.h"
 #include "tests/support/saving_visit.h"
 #include "tests/support/temp_dir.h"
@@ -152,7 +153,7 @@ class Crowd {
       visit.wizard = door.wizard;
       visit.faketime = options_.faketime;
       door.caller = StartSavingVisit(visit);
-      door.caller->HoldAt(kSavingStep);
+      door.caller->HoldAt(SavingStep(door.caller->script()));
       callers.push_back(door.caller.get());
     }
     // Everyone plays up to the last Enter; the doors' memory is taken there, at its fullest;

@@ -14,7 +14,6 @@
 #include "tests/support/built_program.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tools/caller.h"
 
 namespace cw::test {
 namespace {
@@ -65,9 +64,10 @@ void InstallWithCwsetup(const HostNode& node) {
   options.console = TerminalStart::kCooked;
   options.faketime = kFastClock;
   ProgramRun setup(BuiltProgram("cwsetup"), options);
-  ASSERT_TRUE(setup.WaitForConsole("Esc to QUIT")) << setup.consoleOutput();
-  setup.SendConsole(kDown + kDown + kDown + kDown + "\r" + "\r" + "\x1b");
-  ASSERT_TRUE(setup.WaitForConsole("Thank you for using our Program", 30));
+  Caller sysop(setup, Caller::Sees::kConsole, "cwsetup");
+  ASSERT_TRUE(sysop.Await("Esc to QUIT"));
+  sysop.Type(kDown + kDown + kDown + kDown + "\r" + "\r" + "\x1b");
+  ASSERT_TRUE(sysop.Await("Thank you for using our Program"));
   ASSERT_EQ(setup.Wait(30), 0);
 }
 
@@ -82,8 +82,8 @@ TEST(CwhostStart, RunsTheLineCwsetupRegisteredAndReportsWhatTheVisitChanged) {
   RunOptions options = StartOptions(node, {"1"});
   options.faketime = kOddSecond;
   ProgramRun start(BuiltProgram("cwhost"), options);
-  Caller caller(start, Caller::Sees::kLine);
-  ASSERT_TRUE(caller.PlaySavingVisit());
+  Caller caller(start, Caller::Sees::kLine, "cwhost start");
+  ASSERT_TRUE(caller.Play(SavingVisit(Encounter::kAccepted)));
   EXPECT_EQ(start.Wait(30), 0);
 
   const PlayerRecord after = node.Player();
@@ -144,8 +144,8 @@ TEST(CwhostStart, NothingButTheDoorsBytesReachACallerOnStandardOutput) {
     RunOptions options = StartOptions(node, {"1"}, LineOn::kStdio);
     options.errors = errors;
     ProgramRun start(BuiltProgram("cwhost"), options);
-    Caller caller(start, Caller::Sees::kLine);
-    ASSERT_TRUE(caller.LeaveAtOnce());
+    Caller caller(start, Caller::Sees::kLine, "cwhost start");
+    ASSERT_TRUE(caller.Play(LeavingAtOnce()));
     EXPECT_EQ(start.Wait(30), 0);
     const std::string& line = start.lineOutput();
     EXPECT_EQ(line.substr(0, 3), "\f\r\n");  // the door's own first bytes
@@ -177,7 +177,7 @@ TEST(CwhostStart, PassesATerminatingSignalOnToTheDoorAndStillReports) {
   HostNode node;
   WriteHostFile(node.Host("3RDPARTY.DAT"), kDoorLine);
   ProgramRun start(BuiltProgram("cwhost"), StartOptions(node, {"1"}, LineOn::kStdio));
-  Caller caller(start, Caller::Sees::kLine);
+  Caller caller(start, Caller::Sees::kLine, "cwhost start");
   ASSERT_TRUE(caller.Await("  > "));
   ::kill(start.pid(), SIGTERM);
   EXPECT_EQ(start.Wait(30), 128 + SIGTERM);
@@ -306,8 +306,8 @@ TEST(CwhostLinkProgram, LinksTheRegisteredNameToTheDoorWhichStartThenRuns) {
 
   WriteHostFile(node.Host("3RDPARTY.DAT"), kDoorLine);
   ProgramRun start(BuiltProgram("cwhost"), StartOptions(node, {"1"}, LineOn::kStdio));
-  Caller caller(start, Caller::Sees::kLine);
-  ASSERT_TRUE(caller.LeaveAtOnce());
+  Caller caller(start, Caller::Sees::kLine, "cwhost start");
+  ASSERT_TRUE(caller.Play(LeavingAtOnce()));
   EXPECT_EQ(start.Wait(30), 0);
   EXPECT_FALSE(Holds(start.errorOutput(), "does not exist"));
   EXPECT_TRUE(Holds(start.errorOutput(), "cwhost: " + link + " ended with status 0"));
@@ -430,8 +430,8 @@ TEST(CwhostStart, AReportThatCannotBeWrittenOnStandardOutputGoesOnOnStandardErro
   options.console.reset();
   options.outputTo = "/dev/full";
   ProgramRun start(BuiltProgram("cwhost"), options);
-  Caller caller(start, Caller::Sees::kLine);
-  ASSERT_TRUE(caller.LeaveAtOnce());
+  Caller caller(start, Caller::Sees::kLine, "cwhost start");
+  ASSERT_TRUE(caller.Play(LeavingAtOnce()));
   EXPECT_EQ(start.Wait(30), 0);  // the door's status
   const std::string& errors = start.errorOutput();
   EXPECT_TRUE(Holds(errors,

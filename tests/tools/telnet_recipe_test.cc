@@ -12,7 +12,6 @@
 #include "tests/support/built_program.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tools/caller.h"
 
 namespace cw::test {
 namespace {
@@ -64,9 +63,9 @@ TEST_P(TelnetRecipe, ACallerWithARealTelnetClientPlaysAVisitThroughCwhostStart) 
   client.lineVariable = "";
   client.console = TerminalStart::kCooked;  // a caller's own terminal; telnet sets its modes
   ProgramRun telnet(kTelnetClient, client);
-  Caller caller(telnet, Caller::Sees::kConsole);
+  Caller caller(telnet, Caller::Sees::kConsole, "the telnet client");
   ASSERT_TRUE(caller.Await("Escape character is"));
-  ASSERT_TRUE(caller.PlaySavingVisit());
+  ASSERT_TRUE(caller.Play(SavingVisit(Encounter::kAccepted)));
   EXPECT_TRUE(caller.Await("Connection closed by foreign host."));
   EXPECT_EQ(launcher.Wait(30), 0) << launcher.errorOutput();
   telnet.Wait(10);

@@ -1,6 +1,8 @@
 // An adventure on the scripted platform: a caller on COM1 with 30 minutes left at noon, the
 // host directory C:\LORD\ (the memory tree's /LORD/) holding the player as record 2 of
-// PLAYER.DAT and the drop file INFO.1 of node 1, and helpers to run a visit to its end.
+// PLAYER.DAT and the drop file INFO.1 of node 1, and helpers to run a visit to its end. What
+// the caller is sent is compared with the adventure's texts (tests/support/adventure_texts.h),
+// which the end-to-end tests compare with what a real caller receives.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "door/terminal/time_limit.h"
 #include "platform/basic_text.h"
 #include "tests/door/terminal/terminal_fixture.h"
+#include "tests/support/adventure_texts.h"
 
 namespace cw::test {
 
@@ -124,33 +127,13 @@ class AdventureTest : public TerminalTest {
   Adventure a{t, host, {}};
 };
 
-// The typed text of a case, with each Enter shown as "|".
-inline std::string Typed(std::string_view typed) {
+// The keys of a case, with each Enter shown as "|", for its name.
+inline std::string ShowKeys(std::string_view typed) {
   std::string shown(typed);
   for (char& c : shown) {
     if (c == '\r') c = '|';
   }
   return shown;
-}
-
-// What ReturnToHost sends, from the line it ends first.
-inline std::string ReturnToHostBytes(bool ansi) {
-  return "\r\n\f\r\n" + (ansi ? Ansi("1;34;40") : std::string()) +
-         "                      Entering the 'Other Places' Square \r\n\f\r\n";
-}
-
-// A colour's sequence with the ANSI table, nothing with the plain one.
-inline std::string Colour(bool ansi, const char* parameters) {
-  return ansi ? Ansi(parameters) : "";
-}
-
-// PressEnter's prompt and <More>, as sent.
-inline std::string PressEnterBytes(bool ansi) {
-  return Colour(ansi, "1;37;40") + "Press [" + Colour(ansi, "1;32;40") + "ENTER" +
-         Colour(ansi, "1;37;40") + "] to continue...";
-}
-inline std::string MoreBytes(bool ansi) {
-  return Colour(ansi, "1;37;40") + "<More>";
 }
 
 }  // namespace cw::test

@@ -21,28 +21,13 @@ class CottageMenuTest : public test::AdventureTest {
   }
 };
 
-const char kStrengthOffer[] = "So you want a spell performed to give you added strength in battle.";
-const char kLeaving[] = "Very well... but remember the forest is a dark place to travel with ";
+const char kInvalidLetter[] = "Try entering a Valid Letter {S},{G},{C},{N} or {Y}...Press any Key";
 
 TEST_F(CottageMenuTest, ShowsTheMenuAndLeavesWithoutASpellSavingNothing) {
   Type("N\r\r");
   RunExpecting(ExitRow::kNormalReturn, [&] { CottageMenu(a); });
-  const std::string green = Ansi("0;32;40");
-  const std::string magenta = Ansi("0;35;40");
   const std::string expected =
-      Ansi("1;32;40") + "Sir Bob, what is it you seek.?\r\n" + "\r\n" + green + "Spell for [" +
-      magenta + "S" + green + "]trenght, [" + magenta + "G" + green + "]old, [" + magenta + "C" +
-      green + "]harm\r\n" + green + "[" + magenta + "N" + green + "]ever Mind!, [" + magenta + "Y" +
-      green + "]our Stats.\r\n" + green + "Your choice, Sir Bob [" + Ansi("0;37;40") + "30" +
-      green + "]: " + "N\r\n" + "\f\r\n" + kLeaving + "\r\n" +
-      "out my protection. You turn and open the door, exit and close the door.\r\n" + "\r\n" +
-      Ansi("1;34;40") + "As you travel down the shrouded path through the forest,\r\n" +
-      "the trees as whispering to you to hasten you steps,\r\n"
-      "as you exit the forest you here a maniacal laugh\r\n"
-      "coming from the direction of the cottage, and you can\r\n"
-      "only wonder what it was for.\r\n" +
-      Ansi("1;36;40") + "You return to the 'Other Places' at the edge of Town\r\n" +
-      test::MoreBytes(true) + "\r\n" + test::ReturnToHostBytes(true);
+      test::CottageMenu("Sir Bob", "30") + test::Typed("N") + test::LeaveCottage();
   EXPECT_EQ(platform.sent(), expected);
   EXPECT_FALSE(FilesWritten());
 }
@@ -56,7 +41,7 @@ struct MenuCase {
 };
 
 void PrintTo(const MenuCase& c, std::ostream* os) {
-  *os << test::Typed(c.typed);
+  *os << test::ShowKeys(c.typed);
 }
 
 class CottageReplyTest : public CottageMenuTest, public ::testing::WithParamInterface<MenuCase> {};
@@ -67,11 +52,10 @@ TEST_P(CottageReplyTest, ActsOnTheReply) {
   Type(c.typed);
   RunExpecting(ExitRow::kNormalReturn, [&] { CottageMenu(a); });
   EXPECT_EQ(SentCount("Sir Bob, what is it you seek.?"), c.menus);
-  EXPECT_EQ(SentCount("Try entering a Valid Letter {S},{G},{C},{N} or {Y}...Press any Key"),
-            c.messages);
+  EXPECT_EQ(SentCount(kInvalidLetter), c.messages);
   EXPECT_EQ(SentCount("Player Stats for "), c.stats);
-  EXPECT_EQ(Sent(kStrengthOffer), c.offer);
-  EXPECT_TRUE(Sent(kLeaving));
+  EXPECT_EQ(Sent(test::StrengthOffer(false, 10)), c.offer);
+  EXPECT_TRUE(platform.sent().ends_with(test::LeaveCottage()));
   EXPECT_FALSE(FilesWritten());
 }
 
@@ -94,18 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CottageMenuTest, TheInvalidLetterMessageIsABrightRedLineThenPressEnterAndAClearScreen) {
   Type("SG\rs\rN\r\r");
   RunExpecting(ExitRow::kNormalReturn, [&] { CottageMenu(a); });
-  EXPECT_TRUE(Sent("]: SG\r\n" + Ansi("1;31;40") +
-                   "Try entering a Valid Letter {S},{G},{C},{N} or {Y}...Press any Key\r\n" +
-                   test::PressEnterBytes(true) + "s\r\n\f\r\n" + Ansi("1;32;40") +
-                   "Sir Bob, what is it you seek.?"));
+  EXPECT_TRUE(Sent("]: " + test::Typed("SG") + Ansi("1;31;40") + kInvalidLetter + "\r\n" +
+                   test::PressEnter() + test::Typed("s") + "\f\r\n" +
+                   test::CottageMenu("Sir Bob", "30")));
 }
 
 TEST_F(CottageMenuTest, NeverMindLeadsToTheEncounterOnceASpellWasPerformed) {
   a.state.SpellDone = 1;
   Type("N\rN\r\r");
   RunExpecting(ExitRow::kNormalReturn, [&] { CottageMenu(a); });
-  EXPECT_TRUE(Sent("Grab the Witch and head upstairs.? [Y]es or [N]o "));
-  EXPECT_FALSE(Sent(kLeaving));
+  EXPECT_EQ(platform.sent(), test::CottageMenu("Sir Bob", "30") + test::Typed("N") +
+                                 test::EncounterQuestion(false) + test::Typed("N") +
+                                 test::Declined());
   EXPECT_NE(platform.memory().GetFile(test::kDropFile), test::DropFileText());
 }
 

@@ -7,8 +7,6 @@
 namespace cw {
 namespace {
 
-using test::Ansi;
-
 class EncounterTest : public test::AdventureTest {
  protected:
   EncounterTest() { a.state.SpellDone = 1; }
@@ -20,27 +18,11 @@ class EncounterTest : public test::AdventureTest {
   }
 };
 
-const char kWitchQuestion[] = "Grab the Witch and head upstairs.? [Y]es or [N]o ";
-const char kRetry[] = "Try entering a Valid Letter {Y} or {N}..Press any Key\r\n";
-
-std::string EndingBytes(const char* change) {
-  return test::MoreBytes(true) + "\r\n" + "You awake the next morning to find yourself at\r\n" +
-         "the edge of the town near the 'Other Places' and find that your\r\n" + change + "\r\n" +
-         "\r\n" + Ansi("0;32;40") + "You return to the 'Other Places' at the edge of Town\r\n" +
-         test::MoreBytes(true) + "\r\n" + test::ReturnToHostBytes(true);
-}
-
 TEST_F(EncounterTest, AnOddSecondCastsTheWitchsSuitorOut) {
   Type("Y\r\r\r", 7);  // answered at 12:00:07
   RunExpecting(ExitRow::kNormalReturn, [&] { Encounter(a); });
-  EXPECT_EQ(platform.sent(),
-            std::string("\r\n") + "You are so excited that you eye the\r\n" +
-                " Witch as a sexy full bodied female she is\r\n" +
-                "and ponder your luck for a night of Love.\r\n" + "\r\n" + kWitchQuestion +
-                "Y\r\n" + "You grab the Witch and plant a sweet kiss on her lips, she frounds\r\n" +
-                "and says..`How dare you be so forward, and waves her hands, mudders\r\n" +
-                "a few magical words and you black out.\r\n" +
-                EndingBytes("charm has gone down 2 Points"));
+  EXPECT_EQ(platform.sent(), test::EncounterQuestion(false) + test::Typed("Y") +
+                                 test::Pass(false, false) + test::NightEnding(false));
   EXPECT_EQ(host.player.charm, 8);
   ExpectSaved();
 }
@@ -49,15 +31,8 @@ TEST_F(EncounterTest, AnEvenSecondGivesTheWizardsSuitorANightOfLove) {
   host.player.sex = 5;
   Type("Y\r\r\r", 8);  // answered at 12:00:08
   RunExpecting(ExitRow::kNormalReturn, [&] { Encounter(a); });
-  EXPECT_EQ(platform.sent(),
-            std::string("\r\n") + "You are so excited that you eye the\r\n" +
-                " Wizard as a fine bodied male he is\r\n" +
-                "and ponder your luck for a night of Love.\r\n" + "\r\n" +
-                "Grab the Wizard and head upstairs.? [Y]es or [No] " + "Y\r\n" +
-                "You grab the Wizard and plant a wet kiss on his lips, he smiles\r\n" +
-                "and up the stairs you both head off to.\r\n" +
-                "Later that night you dream you are caried to the edge of the forest\r\n" +
-                "by Faires of the Night.\r\n" + EndingBytes("charm has gone up 2 Points"));
+  EXPECT_EQ(platform.sent(), test::EncounterQuestion(true) + test::Typed("Y") +
+                                 test::Pass(true, true) + test::NightEnding(true));
   EXPECT_EQ(host.player.charm, 12);
   ExpectSaved();
 }
@@ -66,10 +41,7 @@ TEST_F(EncounterTest, TheWizardFrownsOnAnOddSecond) {
   host.player.sex = 5;
   Type("Y\r\r\r", 59);
   RunExpecting(ExitRow::kNormalReturn, [&] { Encounter(a); });
-  EXPECT_TRUE(
-      Sent("You grab the Wizard and plant a wet kiss on his lips, he frounds\r\n"
-           "and says..`How dare you be so forward, and waves his hands, mudders\r\n"
-           "a few magical words and you black out.\r\n"));
+  EXPECT_TRUE(Sent(test::Pass(true, false) + test::NightEnding(false)));
   EXPECT_EQ(host.player.charm, 8);
 }
 
@@ -102,13 +74,7 @@ TEST_F(EncounterTest, DecliningKeepsCharmAndSavesTheSpellsEffects) {
   host.player.strength = 140;  // as a spell left it
   Type("N\r\r");
   RunExpecting(ExitRow::kNormalReturn, [&] { Encounter(a); });
-  EXPECT_TRUE(
-      platform.sent().ends_with(std::string(kWitchQuestion) + "N\r\n" + "\f\r\n" + Ansi("0;35;40") +
-                                "Maybe you should have tried your luck.\r\n" +
-                                " Very well... you may return to the Towns Other Places\r\n" +
-                                "and take my protection with you.\r\n" + "\r\n" + Ansi("0;32;40") +
-                                "You return to the 'Other Places' at the edge of Town\r\n" +
-                                test::MoreBytes(true) + "\r\n" + test::ReturnToHostBytes(true)));
+  EXPECT_EQ(platform.sent(), test::EncounterQuestion(false) + test::Typed("N") + test::Declined());
   EXPECT_EQ(host.player.charm, 10);
   EXPECT_EQ(StoredPlayer().strength, 140);
   ExpectSaved();
@@ -116,12 +82,14 @@ TEST_F(EncounterTest, DecliningKeepsCharmAndSavesTheSpellsEffects) {
 
 struct AnswerCase {
   const char* typed;
-  const char* shown;  // what the caller sees from the first answer on
+  std::string shown;  // what the caller sees from the first answer on
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) {
-  *os << test::Typed(c.typed);
+  *os << test::ShowKeys(c.typed);
 }
+
+const std::string kQuestionAgain = test::EncounterPrompt(false);
 
 class EncounterAnswerTest : public EncounterTest,
                             public ::testing::WithParamInterface<AnswerCase> {};
@@ -139,25 +107,21 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, EncounterAnswerTest,
     ::testing::Values(
         // Enter alone asks the question again, on the same screen.
-        AnswerCase{"\rN\r\r",
-                   "[N]o \r\nGrab the Witch and head upstairs.? [Y]es or [N]o N\r\n\f\r\n"},
+        AnswerCase{"\rN\r\r", "[N]o \r\n" + kQuestionAgain + "N\r\n\f\r\n"},
         // Anything else gets the retry line, one more read, a clear screen and the question.
-        AnswerCase{"X\rQ\rN\r\r",
-                   "[N]o X\r\nTry entering a Valid Letter {Y} or {N}..Press any Key\r\nQ\r\n\f\r\n"
-                   "Grab the Witch and head upstairs.? [Y]es or [N]o N\r\n\f\r\n"},
+        AnswerCase{"X\rQ\rN\r\r", "[N]o X\r\n" + std::string(test::kYesOrNoRetry) + "Q\r\n\f\r\n" +
+                                      kQuestionAgain + "N\r\n\f\r\n"},
         // The read after the retry line is acted on.
-        AnswerCase{
-            "X\rN\r\r",
-            "[N]o X\r\nTry entering a Valid Letter {Y} or {N}..Press any Key\r\nN\r\n\f\r\n\f\r\n"},
-        AnswerCase{"x\ry\rN\r\r",
-                   "[N]o x\r\nTry entering a Valid Letter {Y} or {N}..Press any Key\r\ny\r\n\f\r\n"
-                   "Grab the Witch and head upstairs.? [Y]es or [N]o N\r\n\f\r\n"}));
+        AnswerCase{"X\rN\r\r",
+                   "[N]o X\r\n" + std::string(test::kYesOrNoRetry) + "N\r\n\f\r\n\f\r\n"},
+        AnswerCase{"x\ry\rN\r\r", "[N]o x\r\n" + std::string(test::kYesOrNoRetry) + "y\r\n\f\r\n" +
+                                      kQuestionAgain + "N\r\n\f\r\n"}));
 
 TEST_F(EncounterTest, ALowerCaseYIsTakenAsY) {
   Type("y\r\r\r", 8);
   RunExpecting(ExitRow::kNormalReturn, [&] { Encounter(a); });
   EXPECT_EQ(host.player.charm, 12);
-  EXPECT_EQ(SentCount(kRetry), 0u);
+  EXPECT_EQ(SentCount(test::kYesOrNoRetry), 0u);
 }
 
 TEST_F(EncounterTest, LuckTestIsTheLastDigitOfTheSecondsBeingEven) {

@@ -11,9 +11,7 @@ namespace {
 
 class NewsEntryTest : public test::AdventureTest {};
 
-const char kEntry[] =
-    "                     `0Sir Bob `2entered `3Charmwright `2today.\r\n"
-    "                                `2-`0=`2-`0=`2-`0=`2-\r\n";
+const std::string kEntry = test::NewsEntry("Sir Bob");
 
 TEST_F(NewsEntryTest, CreatesAMissingNewsFileWithTheEntryAlone) {
   NewsEntry(a);
@@ -24,8 +22,7 @@ TEST_F(NewsEntryTest, AppendsToTheNewsOfTheDayWithoutLookingForAnEarlierEntry) {
   platform.memory().PutFile(test::kNewsFile, "`2Earlier news\r\n");
   NewsEntry(a);
   NewsEntry(a);
-  EXPECT_EQ(platform.memory().GetFile(test::kNewsFile),
-            std::string("`2Earlier news\r\n") + kEntry + kEntry);
+  EXPECT_EQ(platform.memory().GetFile(test::kNewsFile), "`2Earlier news\r\n" + kEntry + kEntry);
 }
 
 TEST_F(NewsEntryTest, NamesThePlayerWithoutTheNamesOwnColourCodes) {
@@ -42,8 +39,7 @@ TEST_F(NewsEntryTest, ControlBytesOfTheNameAreBlanksInTheNewsOnly) {
   const PlayerRecord stored = host.player;
   NewsEntry(a);
   const std::string news = platform.memory().GetFile(test::kNewsFile).value();
-  EXPECT_EQ(news.substr(0, news.find("\r\n")),
-            std::string(21, ' ') + "`0 [2J Evil `4Bob  `2entered `3Charmwright `2today.");
+  EXPECT_EQ(news, test::NewsEntry(" [2J Evil `4Bob "));
   EXPECT_EQ(host.PlayerName, std::string("\x1b[2J\rEvil\x7f`4Bob\x01"));
   EXPECT_EQ(EncodePlayerRecord(host.player), EncodePlayerRecord(stored));
 }
@@ -84,7 +80,7 @@ TEST_F(NewsEntryTest, AFailedEntryTakesBackItsOwnLinesOnlyAndLeavesNoEmptyFile) 
   EXPECT_FALSE(platform.memory().HasFile(test::kNewsFile));
 
   // Node 2's entry, appended while this one failed, stays whole.
-  const std::string other = "                     `0Robin `2entered `3Charmwright `2today.\r\n";
+  const std::string other = test::NewsEntry("Robin");
   platform.memory().PutFile(test::kNewsFile, "`2Earlier news\r\n");
   platform.memory().OnNext(MemoryFileSystem::Op::kSync, test::kNewsFile,
                            [&] { platform.memory().AppendToFile(test::kNewsFile, other); });

@@ -38,7 +38,7 @@ TEST_F(PlayerStatsTest, ShowsSeventeenLinesInRedWithTheValuesInColumn27) {
                                "Times you've been Layed = 1\r\n"
                                "      You have no Horse\r\n"
                                "     Number of children = 0\r\n" +
-                               test::PressEnterBytes(true) + "x\r\n" + "\f\r\n";
+                               test::PressEnter() + test::Typed("x") + "\f\r\n";
   EXPECT_EQ(platform.sent(), expected);
   // The correction stays in the record held in memory, to be saved with it.
   EXPECT_EQ(host.player.forestFights, 0);

@@ -7,43 +7,15 @@
 namespace cw {
 namespace {
 
-using test::Ansi;
-
 class SpellsTest : public test::AdventureTest {};
 
 using Spell = void (*)(Adventure&);
 
-const char kRetry[] = "Try entering a Valid Letter {Y} or {N}..Press any Key\r\n";
-const std::string kGreen = Ansi("0;32;40");
-const std::string kBrightGreen = Ansi("1;32;40");
-const std::string kCyan = Ansi("0;36;40");
-const std::string kBrightCyan = Ansi("1;36;40");
-const std::string kMoreAndClear = test::MoreBytes(true) + "\r\n\f\r\n";
-
-std::string PotionQuestion() {
-  return kGreen + " Do you want the Spell, [" + kBrightGreen + "Y" + kGreen + "]es or [" +
-         kBrightGreen + "N" + kGreen + "]o. ";
-}
-
 TEST_F(SpellsTest, TheWitchsStrengthSpellTakesTwoCharmAndGivesTheDrawnStrength) {
   Type("Y\r\r\r");
   StrengthSpell(a);
-  const std::string expected =
-      "\f\r\n" + Ansi("1;34;40") + " The Witch says to you,\r\n" + kBrightCyan +
-      "So you want a spell performed to give you added strength in battle.\r\n" +
-      "It is a good choice, but it will cost you some of your charm\r\n" + Ansi("1;31;40") +
-      "so i may stay sweet and lusty.\r\n" + kGreen + "I see you have 10 points of charm. \r\n" +
-      "For this spell it will drain you of 2 points.\r\n" + "\r\n" + PotionQuestion() + "Y\r\n" +
-      "\f\r\n" + kGreen + " Very well... but remember the amount of strength\r\n" +
-      "is at best a random amount, based on whats in your heart.\r\n"
-      " I mix this Red and Blue elixir, and in goes the moss from an\r\n"
-      "Oak tree. As my will so mote it be.!\r\n"
-      "As the elixir boils you feel a little less charming\r\n"
-      "and you realize the room grows a little dimmer.\r\n"
-      " The Witch gives you the Potion and you drink it, you\r\n" +
-      kGreen + "feel warm and excited.\r\n" + kMoreAndClear + Ansi("1;35;40") +
-      "You Feel Stronger and your Strength has been.\r\n" + "increased to 140\r\n" + kMoreAndClear;
-  EXPECT_EQ(platform.sent(), expected);
+  EXPECT_EQ(platform.sent(),
+            test::StrengthOffer(false, 10) + test::Typed("Y") + test::StrengthPotion(false, 140));
   EXPECT_EQ(host.player.charm, 8);
   EXPECT_EQ(host.player.strength, 140);
   EXPECT_EQ(a.state.StrengthDone, 1);
@@ -55,28 +27,8 @@ TEST_F(SpellsTest, TheWizardsRitualTakesTwentyStrengthAndGivesTheDrawnGold) {
   host.player.sex = 5;
   Type("Y\r\r\r");
   GoldRitual(a);
-  const std::string expected =
-      std::string("\f\r\n") + " The Wizard says to you,\r\n" +
-      "So you want a spell performed to gain more Gold to help you win\r\n"
-      "the battle. A good choice, but it will cost you some of your strength\r\n"
-      "so i may stay potent and sensual.\r\n"
-      "I see you have 30 points of strength.\r\n"
-      "For this Ritual it will drain you of 20 points.\r\n"
-      "\r\n" +
-      kCyan + "Do you want the Ritual, [" + kBrightCyan + "Y" + kCyan + "]es or [" + kBrightCyan +
-      "N" + kCyan + "]o. " + "Y\r\n" + "\f\r\n" + kGreen +
-      " Very well... but remember the amount of Gold\r\n" +
-      "is at best a random amount, based on whats in your heart.\r\n" + "\r\n" + Ansi("0;31;40") +
-      "Round times three i spin thee, in the cauldron of despair\r\n" +
-      "i place this lead of earthly ware.!\r\n"
-      "The cauldron boils of mystic lair and gives off\r\n"
-      "a stench of burning hair. Round and round three times three.\r\n" +
-      kCyan + "In the cauldron let us see....\r\n" + "\r\n" + Ansi("1;34;40") +
-      "You suddenly feel weaker and lean against the cauldron\r\n" +
-      "You look in the cauldron and find...." + test::MoreBytes(true) + "\r\n" + Ansi("1;33;40") +
-      "1098 pieces of Gold.\r\n" + kBrightGreen + "The Wizard gives you the Gold " +
-      "and you are excited.\r\n" + kMoreAndClear;
-  EXPECT_EQ(platform.sent(), expected);
+  EXPECT_EQ(platform.sent(),
+            test::RitualOffer(true, 30) + test::Typed("Y") + test::RitualPerformed(true, 1098));
   EXPECT_EQ(host.player.strength, 10);
   EXPECT_EQ(host.player.gold, 500 + 1098);
   EXPECT_EQ(a.state.GoldDone, 1);
@@ -87,58 +39,54 @@ TEST_F(SpellsTest, TheWizardsCharmSpellTakesTwentyGoldAndGivesTheDrawnCharm) {
   host.player.sex = 5;
   Type("Y\r\r\r");
   CharmSpell(a);
-  const std::string expected =
-      "\f\r\n" + Ansi("1;31;40") + " The Wizard says to you,\r\n" + kBrightCyan +
-      "So you want a spell performed to give you added charm to sway the.\r\n" +
-      "opposite sex, it is a good choice, but it will cost you some of your Gold\r\n" +
-      Ansi("0;34;40") + "so i may buy the tools i need.\r\n" + kGreen +
-      "I see you have 500 pieces of Gold. \r\n" +
-      "For this spell it will cost you of 20 pieces of Gold.\r\n" + "\r\n" + PotionQuestion() +
-      "Y\r\n" + "\f\r\n" + kGreen + " Very well... but remember the amount of charm\r\n" +
-      "is at best a random amount, based on whats in your heart.\r\n"
-      " I mix this Green and Brown elixir, and in goes the root from an\r\n"
-      "Oak tree. As my will so mote it be.!\r\n"
-      "As the brew boils you pay the Gold\r\n"
-      "and you realize your pockets are lighter.\r\n"
-      " The Wizard gives you the Potion and you drink it, you\r\n" +
-      kGreen + "feel sweet and excited.\r\n" + kMoreAndClear + Ansi("1;35;40") +
-      "You Feel very Charming and ready to help any one.\r\n" + "Your Charm increased to 21\r\n" +
-      kMoreAndClear;
-  EXPECT_EQ(platform.sent(), expected);
+  EXPECT_EQ(platform.sent(),
+            test::CharmOffer(true, 500) + test::Typed("Y") + test::CharmPotion(true, 21));
   EXPECT_EQ(host.player.gold, 480);
   EXPECT_EQ(host.player.charm, 21);
   EXPECT_EQ(a.state.CharmDone, 1);
   EXPECT_EQ(a.state.SpellDone, 1);
 }
 
+// The offer a spell shows the witch's player with the values `p` before it.
+std::string OfferShown(Spell spell, const PlayerRecord& p) {
+  if (spell == StrengthSpell) return test::StrengthOffer(false, p.charm);
+  if (spell == GoldRitual) return test::RitualOffer(false, p.strength);
+  return test::CharmOffer(false, static_cast<int>(p.gold));
+}
+
 TEST_F(SpellsTest, TheOtherCasterSaysItsOwnLines) {
-  struct {
+  // The caster the tests above do not meet, from the offer to the end of the spell; the
+  // amounts drawn are those the player got.
+  const PlayerRecord start = host.player;
+  const struct {
     Spell spell;
-    int sex;
-    std::vector<std::string> lines;
-  } const cases[] = {
-      {StrengthSpell,
-       5,
-       {Ansi("1;31;40") + " The Wizard says to you,\r\n",
-        Ansi("0;34;40") + "so i may stay strong and appealing.\r\n",
-        " The Wizard gives you the Potion and you drink it, you\r\n"}},
-      {GoldRitual,
-       0,
-       {"\f\r\n The Witch says to you,\r\n", "so i may stay young and vibrant.\r\n",
-        kBrightGreen + "The Witch gives you the Gold and you are excited.\r\n"}},
-      {CharmSpell,
-       0,
-       {Ansi("1;34;40") + " The Witch says to you,\r\n",
-        Ansi("1;31;40") + "so i may buy the female things i need.\r\n",
-        " The Witch gives you the Potion and you drink it, you\r\n"}},
+    bool wizard;
+    std::string (*shown)(const PlayerRecord& after);
+  } cases[] = {
+      {StrengthSpell, true,
+       [](const PlayerRecord& after) {
+         return test::StrengthOffer(true, 10) + test::Typed("Y") +
+                test::StrengthPotion(true, after.strength);
+       }},
+      {GoldRitual, false,
+       [](const PlayerRecord& after) {
+         return test::RitualOffer(false, 30) + test::Typed("Y") +
+                test::RitualPerformed(false, static_cast<int>(after.gold - 500));
+       }},
+      {CharmSpell, false,
+       [](const PlayerRecord& after) {
+         return test::CharmOffer(false, 500) + test::Typed("Y") +
+                test::CharmPotion(false, after.charm);
+       }},
   };
   for (const auto& c : cases) {
     a.state = {};
-    host.player.sex = static_cast<uint8_t>(c.sex);
+    host.player = start;
+    host.player.sex = static_cast<uint8_t>(c.wizard ? 5 : 0);
     platform.ClearSent();
     Type("Y\r\r\r");
     c.spell(a);
-    for (const std::string& line : c.lines) EXPECT_TRUE(Sent(line)) << line;
+    EXPECT_EQ(platform.sent(), c.shown(host.player));
   }
 }
 
@@ -151,7 +99,6 @@ struct PriceCase {
   bool performed;
   int16_t charmAfter, strengthAfter;
   int32_t goldAfter;
-  const char* sorry;  // the line shown when the price cannot be paid
 };
 
 class SpellPriceTest : public SpellsTest, public ::testing::WithParamInterface<PriceCase> {};
@@ -161,6 +108,7 @@ TEST_P(SpellPriceTest, PaysThePriceOnlyWhenThePlayerHasEnough) {
   host.player.charm = c.charm;
   host.player.strength = c.strength;
   host.player.gold = c.gold;
+  const PlayerRecord before = host.player;
   Type(c.performed ? "Y\r\r\r" : "\r");
   c.spell(a);
   EXPECT_EQ(host.player.charm, c.charmAfter);
@@ -169,9 +117,8 @@ TEST_P(SpellPriceTest, PaysThePriceOnlyWhenThePlayerHasEnough) {
   EXPECT_EQ(a.state.SpellDone, c.performed ? 1 : 0);
   EXPECT_EQ(a.state.StrengthDone + a.state.GoldDone + a.state.CharmDone, c.performed ? 1 : 0);
   if (!c.performed) {
-    // The offer says so, waits at PressEnter and clears the screen: no question is asked.
-    EXPECT_TRUE(platform.sent().ends_with(std::string(c.sorry) + "\r\n" +
-                                          test::PressEnterBytes(true) + "\r\n\f\r\n"));
+    // The offer says sorry, waits at PressEnter and clears the screen: no question is asked.
+    EXPECT_EQ(platform.sent(), OfferShown(c.spell, before) + test::Typed("") + "\f\r\n");
     EXPECT_FALSE(Sent("]es or ["));
   }
 }
@@ -179,35 +126,27 @@ TEST_P(SpellPriceTest, PaysThePriceOnlyWhenThePlayerHasEnough) {
 INSTANTIATE_TEST_SUITE_P(
     Prices, SpellPriceTest,
     ::testing::Values(
-        PriceCase{"StrengthWithTwoCharm", StrengthSpell, 2, 30, 500, true, 0, 140, 500, ""},
-        PriceCase{"StrengthWithOneCharm", StrengthSpell, 1, 30, 500, false, 1, 30, 500,
-                  " Sorry for this spell you do not have enough charm."},
-        PriceCase{"StrengthStopsAtTheLargest", StrengthSpell, 10, 32700, 500, true, 8, 32767, 500,
-                  ""},
-        PriceCase{"RitualWithTwentyStrength", GoldRitual, 10, 20, 500, true, 10, 0, 1598, ""},
-        PriceCase{"RitualWithNineteenStrength", GoldRitual, 10, 19, 500, false, 10, 19, 500,
-                  " Sorry for this Ritual you do not have enough Strength."},
+        PriceCase{"StrengthWithTwoCharm", StrengthSpell, 2, 30, 500, true, 0, 140, 500},
+        PriceCase{"StrengthWithOneCharm", StrengthSpell, 1, 30, 500, false, 1, 30, 500},
+        PriceCase{"StrengthStopsAtTheLargest", StrengthSpell, 10, 32700, 500, true, 8, 32767, 500},
+        PriceCase{"RitualWithTwentyStrength", GoldRitual, 10, 20, 500, true, 10, 0, 1598},
+        PriceCase{"RitualWithNineteenStrength", GoldRitual, 10, 19, 500, false, 10, 19, 500},
         PriceCase{"RitualStopsAtTheLargest", GoldRitual, 10, 30, 2147483000, true, 10, 10,
-                  2147483647, ""},
-        PriceCase{"CharmWithTwentyGold", CharmSpell, 10, 30, 20, true, 21, 30, 0, ""},
-        PriceCase{"CharmWithNineteenGold", CharmSpell, 10, 30, 19, false, 10, 30, 19,
-                  " Sorry for this spell you do not have enough Gold."},
-        PriceCase{"CharmStopsAtTheLargest", CharmSpell, 32767, 30, 500, true, 32767, 30, 480, ""}),
+                  2147483647},
+        PriceCase{"CharmWithTwentyGold", CharmSpell, 10, 30, 20, true, 21, 30, 0},
+        PriceCase{"CharmWithNineteenGold", CharmSpell, 10, 30, 19, false, 10, 30, 19},
+        PriceCase{"CharmStopsAtTheLargest", CharmSpell, 32767, 30, 500, true, 32767, 30, 480}),
     [](const ::testing::TestParamInfo<PriceCase>& param) { return std::string(param.param.name); });
 
 TEST_F(SpellsTest, ASecondAttemptShowsTheRefusalScreen) {
   struct {
     Spell spell;
     int16_t AdventureState::*done;
-    std::string colour;
-    const char* warning;
+    bool ritual;
   } const cases[] = {
-      {StrengthSpell, &AdventureState::StrengthDone, Ansi("0;35;40"),
-       "Trying that potion more than once a day could kill you."},
-      {GoldRitual, &AdventureState::GoldDone, Ansi("0;31;40"),
-       "Trying that Ritual more than once a day could kill you."},
-      {CharmSpell, &AdventureState::CharmDone, Ansi("0;35;40"),
-       "Trying that potion more than once a day could kill you."},
+      {StrengthSpell, &AdventureState::StrengthDone, false},
+      {GoldRitual, &AdventureState::GoldDone, true},
+      {CharmSpell, &AdventureState::CharmDone, false},
   };
   for (const auto& c : cases) {
     a.state = {};
@@ -216,9 +155,7 @@ TEST_F(SpellsTest, ASecondAttemptShowsTheRefusalScreen) {
     platform.ClearSent();
     Type("\r");
     c.spell(a);
-    EXPECT_EQ(platform.sent(), "\f\r\n" + c.colour + "That is not a wise choice Sir Bob.\r\n" +
-                                   c.warning + "\r\n" + kGreen + "Please try another...\r\n" +
-                                   "\r\n" + test::PressEnterBytes(true) + "\r\n\f\r\n");
+    EXPECT_EQ(platform.sent(), test::Refusal("Sir Bob", c.ritual));
     EXPECT_EQ(host.player, before);
   }
 }
@@ -247,7 +184,7 @@ TEST_P(SpellAnswerTest, TakesOnlyYOrN) {
   Type(c.typed);
   c.spell(a);
   EXPECT_EQ(SentCount("I see you have "), c.offers);
-  EXPECT_EQ(SentCount(kRetry), c.retries);
+  EXPECT_EQ(SentCount(test::kYesOrNoRetry), c.retries);
   EXPECT_EQ(a.state.SpellDone, c.performed ? 1 : 0);
 }
 
@@ -282,8 +219,7 @@ TEST_F(SpellsTest, DecliningAPotionClearsTheScreenButDecliningTheRitualLeavesIts
 TEST_F(SpellsTest, TheRitualShownAgainIsInTheCyanOfItsQuestion) {
   Type("\rN\r");
   GoldRitual(a);
-  const std::string again = "]o. \r\n\f\r\n The Witch says to you,\r\n";
-  EXPECT_TRUE(Sent(again));
+  EXPECT_TRUE(Sent("]o. " + test::Typed("") + test::RitualOffer(false, 30) + test::Typed("N")));
   const int row = RowStartingWith(" The Witch says to you,");
   ASSERT_NE(row, 0);
   EXPECT_EQ(platform.screen().At(row, 2).fg, 3);

@@ -6,35 +6,17 @@
 namespace cw {
 namespace {
 
-using test::Colour;
-
 class TitleScreenTest : public test::AdventureTest {};
 
 // Everything the caller receives from the start of the adventure to the command prompt.
 std::string TitleBytes(bool ansi) {
-  auto c = [ansi](const char* parameters) { return Colour(ansi, parameters); };
-  const std::string green = c("0;32;40");
-  const std::string brightGreen = c("1;32;40");
-  const std::string brightCyan = c("1;36;40");
-  return "\f\r\n" + c("1;33;40") + std::string(80, ' ') + "\r\n" +  // the frame
-         green + "\f\r\n" + brightGreen + "Charmwright,\r\n" + brightGreen + "An IGM for:\r\n" +
-         c("1;31;40") + "Legend of the Red Dragon\r\n" + "\r\n" +
-         (ansi ? c("5;34;40") + "ANSI ENABLED" + c("0;40;;40") + "\r\n" : "ANSI DISABLED\r\n") +
-         c("1;33;40") + "Node 1 Active\r\n" + "\r\n" + c("1;34;40") +
-         "A walk through the misty forest to a cottage of old magic,\r\n" +
-         "where strength, gold and charm are for sale at a price,\r\n" +
-         "each spell once a visit, for those who dare to ask.\r\n" + c("0;34;40") +
-         "This door: " + c("0;36;40") + "rebuilt for Linux nodes from its classic design.\r\n" +
-         c("1;35;40") + "Compiled 11/04/95: Version 1.02a     \r\n" + c("0;37;40") +
-         std::string(72, '+') + "\r\n" + "\r\n" + green + "       Welcome " + brightGreen +
-         "Sir Bob\r\n" + green + "     Time Left = " + brightCyan + "30" + green + " Minutes\r\n" +
-         green + "Your Weapon is " + brightCyan + "Short Sword\r\n" + green +
-         "     Your Gold = " + brightCyan + "500\r\n" + green + "Your Armour is " + brightCyan +
-         "Leather\r\n" + "\r\n" + green + "[" + brightGreen + "E" + green + "]" + c("0;33;40") +
-         "nter the Misty Forest! " + c("0;34;40") + "[" + c("0;35;40") + "T" + c("0;34;40") + "]" +
-         c("1;34;40") + "odays Happenings\r\n" + green + "[" + brightGreen + "Y" + green + "]" +
-         green + "our Stats. " + green + "[" + c("0;35;40") + "R" + green + "]" + green +
-         "eturn to the 'Other Place'\r\n" + green + "Your command, " + c("0;35;40") + "Sir Bob  > ";
+  return test::TitleScreen({.colours = ansi,
+                            .ansiEnabled = ansi,
+                            .name = "Sir Bob",
+                            .minutes = "30",
+                            .weapon = "Short Sword",
+                            .gold = "500",
+                            .armour = "Leather"});
 }
 
 class TitleScreenBytesTest : public TitleScreenTest, public ::testing::WithParamInterface<bool> {};
@@ -45,7 +27,7 @@ TEST_P(TitleScreenBytesTest, SendsTheTitleScreenAndMenuThenLeavesByR) {
   platform.ClearSent();
   Type("R\r");
   RunExpecting(ExitRow::kNormalReturn, [&] { EnterTitleScreen(a); });
-  EXPECT_EQ(platform.sent(), TitleBytes(ansi) + "R\r\n" + test::ReturnToHostBytes(ansi));
+  EXPECT_EQ(platform.sent(), TitleBytes(ansi) + test::Typed("R") + test::ReturnToHostText(ansi));
   EXPECT_FALSE(platform.memory().HasFile(test::kNewsFile));
   EXPECT_EQ(platform.memory().GetFile(test::kDropFile), test::DropFileText());
 }
@@ -130,7 +112,7 @@ struct ReplyCase {
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* os) {
-  *os << test::Typed(c.typed);
+  *os << test::ShowKeys(c.typed);
 }
 
 class MainMenuTest : public TitleScreenTest, public ::testing::WithParamInterface<ReplyCase> {};
@@ -175,8 +157,7 @@ TEST_F(TitleScreenTest, TheInvalidLetterMessageStaysOnTheLineOfPressEnter) {
   RunExpecting(ExitRow::kNormalReturn, [&] { EnterTitleScreen(a); });
   const std::string expected = "Sir Bob  > ER\r\n" + test::Ansi("1;37;40") +
                                "Try entering a Valid Letter {E},{R},{Y} or {T}..." +
-                               test::PressEnterBytes(true) + "R\r\n" +
-                               test::ReturnToHostBytes(true);
+                               test::PressEnter() + test::Typed("R") + test::ReturnToHostText();
   const std::string& sent = platform.sent();
   ASSERT_GE(sent.size(), expected.size());
   EXPECT_EQ(sent.substr(sent.size() - expected.size()), expected);

@@ -1,4 +1,6 @@
-#include "tests/e2e/adventure_texts.h"
+#include "tests/support/adventure_texts.h"
+
+#include "tests/support/printable.h"
 
 namespace cw::test {
 
@@ -36,7 +38,23 @@ std::string PotionGiven(bool wizard, const std::string& feeling) {
 
 std::string ReturnToTown() {
   return kGreen + Lines({"You return to the 'Other Places' at the edge of Town"}) + More() +
-         Typed("") + kReturnToHost;
+         Typed("") + ReturnToHostText();
+}
+
+// The decimal number (with its sign) at the start of `text`.
+std::optional<long> LeadingNumber(std::string_view text) {
+  size_t i = text.starts_with('-') ? 1 : 0;
+  const size_t first = i;
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = value * 10 + (text[i] - '0');
+  if (i == first) return std::nullopt;
+  return first == 1 ? -value : value;
+}
+
+std::optional<int> AsInt(std::optional<long> number) {
+  if (!number) return std::nullopt;
+  return static_cast<int>(*number);
 }
 
 }  // namespace
@@ -57,6 +75,50 @@ std::string More() {
 
 std::string PressEnter() {
   return kWhite + "Press [" + kBrightGreen + "ENTER" + kWhite + "] to continue...";
+}
+
+std::string ReturnToHostText(bool colours) {
+  return "\r\n\f\r\n" + (colours ? kBrightBlue : "") +
+         "                      Entering the 'Other Places' Square \r\n\f\r\n";
+}
+
+std::string TitleScreen(const TitleShown& shown) {
+  const auto colour = [&](const std::string& sequence) { return shown.colours ? sequence : ""; };
+  std::string t = "\f\r\n";
+  t += colour(kYellow) + std::string(80, ' ') + "\r\n";  // the frame
+  t += colour(kGreen) + "\f\r\n";
+  t += colour(kBrightGreen) + "Charmwright,\r\n";
+  t += colour(kBrightGreen) + "An IGM for:\r\n";
+  t += colour(kBrightRed) + "Legend of the Red Dragon\r\n";
+  t += "\r\n";
+  t += shown.ansiEnabled ? colour(kBlinkBlue) + "ANSI ENABLED" + colour(kBlack) + "\r\n"
+                         : "ANSI DISABLED\r\n";
+  t += colour(kYellow) + "Node 1 Active\r\n";
+  t += "\r\n";
+  // The credits lines are the door's own words.
+  t += colour(kBrightBlue) + Lines({"A walk through the misty forest to a cottage of old magic,",
+                                    "where strength, gold and charm are for sale at a price,",
+                                    "each spell once a visit, for those who dare to ask."});
+  t += colour(kBlue) + "This door: " + colour(kCyan) +
+       "rebuilt for Linux nodes from its classic design.\r\n";
+  t += colour(kBrightMagenta) + "Compiled 11/04/95: Version 1.02a     \r\n";
+  t += colour(kGrey) + std::string(72, '+') + "\r\n";
+  t += "\r\n";
+  t += colour(kGreen) + "       Welcome " + colour(kBrightGreen) + shown.name + "\r\n";
+  t += colour(kGreen) + "     Time Left = " + colour(kBrightCyan) + shown.minutes + colour(kGreen) +
+       " Minutes\r\n";
+  t += colour(kGreen) + "Your Weapon is " + colour(kBrightCyan) + shown.weapon + "\r\n";
+  t += colour(kGreen) + "     Your Gold = " + colour(kBrightCyan) + shown.gold + "\r\n";
+  t += colour(kGreen) + "Your Armour is " + colour(kBrightCyan) + shown.armour + "\r\n";
+  t += "\r\n";
+  t += colour(kGreen) + "[" + colour(kBrightGreen) + "E" + colour(kGreen) + "]" + colour(kBrown) +
+       "nter the Misty Forest! " + colour(kBlue) + "[" + colour(kMagenta) + "T" + colour(kBlue) +
+       "]" + colour(kBrightBlue) + "odays Happenings\r\n";
+  t += colour(kGreen) + "[" + colour(kBrightGreen) + "Y" + colour(kGreen) + "]" + colour(kGreen) +
+       "our Stats. " + colour(kGreen) + "[" + colour(kMagenta) + "R" + colour(kGreen) + "]" +
+       colour(kGreen) + "eturn to the 'Other Place'\r\n";
+  t += colour(kGreen) + "Your command, " + colour(kMagenta) + shown.name + "  > ";
+  return t;
 }
 
 std::string ForestWalk(bool wizard) {
@@ -202,8 +264,12 @@ std::string EncounterQuestion(bool wizard) {
                 wizard ? " Wizard as a fine bodied male he is"
                        : " Witch as a sexy full bodied female she is",
                 "and ponder your luck for a night of Love.", ""}) +
-         (wizard ? "Grab the Wizard and head upstairs.? [Y]es or [No] "
-                 : "Grab the Witch and head upstairs.? [Y]es or [N]o ");
+         EncounterPrompt(wizard);
+}
+
+std::string EncounterPrompt(bool wizard) {
+  return wizard ? "Grab the Wizard and head upstairs.? [Y]es or [No] "
+                : "Grab the Witch and head upstairs.? [Y]es or [N]o ";
 }
 
 std::string Pass(bool wizard, bool lucky) {
@@ -249,7 +315,55 @@ std::string LeaveCottage() {
                 "coming from the direction of the cottage, and you can",
                 "only wonder what it was for."}) +
          kBrightCyan + Lines({"You return to the 'Other Places' at the edge of Town"}) + More() +
-         Typed("") + kReturnToHost;
+         Typed("") + ReturnToHostText();
+}
+
+std::string NewsEntry(const std::string& name) {
+  return std::string(21, ' ') + "`0" + name + " `2entered `3Charmwright `2today.\r\n" +
+         std::string(32, ' ') + "`2-`0=`2-`0=`2-`0=`2-\r\n";
+}
+
+std::optional<long> NumberAfter(std::string_view text, std::string_view marker) {
+  const size_t at = text.find(marker);
+  if (at == std::string_view::npos) return std::nullopt;
+  return LeadingNumber(text.substr(at + marker.size()));
+}
+
+std::optional<int> ShownStrength(std::string_view received) {
+  return AsInt(NumberAfter(received, "increased to "));
+}
+
+std::optional<int> ShownMinutes(std::string_view received) {
+  const size_t prompt = received.rfind("Your choice, ");
+  if (prompt == std::string_view::npos) return std::nullopt;
+  return AsInt(NumberAfter(received.substr(prompt), "[" + kGrey));
+}
+
+std::string MaskMinutes(std::string text) {
+  const std::string before = " [" + kGrey;
+  for (size_t at = text.find(before); at != std::string::npos; at = text.find(before, at + 1)) {
+    const size_t digits = at + before.size();
+    const size_t end = text.find_first_not_of("-0123456789", digits);
+    text.replace(digits, (end == std::string::npos ? text.size() : end) - digits, "#");
+  }
+  return text;
+}
+
+::testing::AssertionResult OnlyColourSequences(std::string_view text) {
+  const std::string* const colours[] = {&kBlinkBlue,     &kBlue,        &kGreen,      &kCyan,
+                                        &kRed,           &kMagenta,     &kBrown,      &kGrey,
+                                        &kBrightBlue,    &kBrightGreen, &kBrightCyan, &kBrightRed,
+                                        &kBrightMagenta, &kYellow,      &kWhite,      &kBlack};
+  for (size_t at = text.find('\x1b'); at != std::string_view::npos;
+       at = text.find('\x1b', at + 1)) {
+    bool known = false;
+    for (const std::string* colour : colours) known = known || text.substr(at).starts_with(*colour);
+    if (!known) {
+      return ::testing::AssertionFailure() << "an unknown sequence at byte " << at << ": \""
+                                           << Printable(text.substr(at, 12)) << "\"";
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace cw::test
