@@ -231,7 +231,7 @@ TEST_F(InstallModuleTest, AnInstallThatCannotBeDoneWritesNothingAndShowsItsNotic
          SaveNodeConfig(setup);
        },
        17, "The Directory C:\\NONE\\ does not exist.", 501, 800, 0.002 * kTick, true,
-       "cwsetup: install failed: C:\\NONE\\3RD"},
+       "cwsetup: cannot install \"C:\\NONE\\3RD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
