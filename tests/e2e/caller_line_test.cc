@@ -161,6 +161,10 @@ class E2eDevices : public ::testing::Test {
     if (::access(DeviceLock::kDirectory, W_OK | X_OK) != 0) {
       GTEST_SKIP() << DeviceLock::kDirectory << " is not writable here";
     }
+    // A door killed on an earlier pseudo-terminal of this number (the crash suite kills
+    // them) may have left its lock file: each test starts from none.
+    std::error_code ignored;
+    std::filesystem::remove(LockFileOf(device.slavePath()), ignored);
   }
   void TearDown() override {
     std::error_code ignored;

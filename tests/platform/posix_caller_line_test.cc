@@ -40,7 +40,11 @@ std::string ReadMaster(int master) {
 
 class PosixLineTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("CHARMWRIGHT_COM1", pty.slavePath().c_str(), 1); }
+  void SetUp() override {
+    ::setenv("CHARMWRIGHT_COM1", pty.slavePath().c_str(), 1);
+    // A door killed on an earlier pseudo-terminal of this number may have left its lock file.
+    ::unlink(test::LockFileOf(pty.slavePath()).c_str());
+  }
   void TearDown() override { ::unsetenv("CHARMWRIGHT_COM1"); }
   test::Pty pty;
 };
