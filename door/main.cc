@@ -59,12 +59,13 @@ int main(int argc, char** argv) {
   cw::PosixReporter reporter(cw::ReportPlaces{"cwright1", true});
   cw::PosixCallerLine line(&reporter);
   reporter.KeepOff(line);
-  cw::PosixConsole console(cw::PosixProgram::kDoor, &line);
+  cw::PosixConsole console(cw::PosixProgram::kDoor, &line, &reporter);
   cw::PosixClock clock(&console, &line);
   const cw::DoorOutcome outcome =
       cw::RunDoor(cw::DoorSeams{clock, console, line, files}, cw::JoinArguments(argc, argv));
   line.Flush();
-  console.Restore();  // the terminal first, so that the report is readable
+  console.EndWatch(outcome.status);  // a watcher sees the last screen and how the visit ended
+  console.Restore();                 // the terminal first, so that the report is readable
   line.RestoreSettings();
   if (!outcome.report.empty()) reporter.Report(outcome.report);
   return outcome.status;

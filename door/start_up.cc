@@ -72,6 +72,9 @@ void StartUpStep(FileSystem& files, const char* what, Step&& step) {
     if (!HoldNode(files, host.config, s.NodeNumber, locks)) {
       throw StartUpFailure{NodeInUseReport(s.NodeNumber), ExitRow::kInUse};
     }
+    // The node is this door's: the system operator may watch it (only its holder may replace
+    // what a killed door left there).
+    if (locks.node) t.console.OfferWatch(LockDirectory(files, host.config), s.NodeNumber);
   });
   int16_t status = kRecordDone;
   StartUpStep(files, "read the player file", [&] {

@@ -22,6 +22,10 @@ class Console {
   // One waiting key without waiting: "" when none, one character, or byte 0 followed by the
   // PC scan code for a key without a character.
   virtual std::string ReadKey() = 0;
+  // Lets the system operator watch this screen and type on it from elsewhere (cwhost watch),
+  // as node `node` of the board whose host directory is `hostDir` (a path on this machine).
+  // The door offers it once it holds its node. Where there is no such way, nothing happens.
+  virtual void OfferWatch(const std::string& hostDir, int node) = 0;
 
  protected:
   Screen screen_;

@@ -22,4 +22,8 @@ bool HoldPlayer(FileSystem& files, const NodeConfig& config, int16_t record, Vis
   return Keep(files.HoldLock(Trim(config.hostDir), RecordSpan(record)), locks.player);
 }
 
+std::string LockDirectory(FileSystem& files, const NodeConfig& config) {
+  return DirectoryOf(files.HostPath(Trim(config.hostDir) + std::string(kLockFileName)));
+}
+
 }  // namespace cw

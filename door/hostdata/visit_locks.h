@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "door/hostdata/node_config.h"
 #include "platform/file_system.h"
@@ -24,5 +25,9 @@ struct VisitLocks {
 // RuntimeError naming the lock file when it can be neither opened nor made.
 bool HoldNode(FileSystem& files, const NodeConfig& config, int16_t node, VisitLocks& locks);
 bool HoldPlayer(FileSystem& files, const NodeConfig& config, int16_t record, VisitLocks& locks);
+
+// The directory on this machine that holds the host directory's lock file (the board's
+// host directory), where the node's watch is offered too.
+std::string LockDirectory(FileSystem& files, const NodeConfig& config);
 
 }  // namespace cw

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,8 @@ struct Restore {
   char lockPath[256];
   int exclusiveFd = -1;  // a device opened exclusively, released at the end
   volatile sig_atomic_t resized = 0;
+  int watchers[kMostNotedWatchers];
+  volatile sig_atomic_t watcherCount = 0;
 };
 Restore gRestore;
 bool gInstalled = false;
@@ -45,6 +48,11 @@ void OnEndingSignal(int sig) {
   if (gRestore.lineSaved) ::tcsetattr(gRestore.lineFd, TCSANOW, &gRestore.line);
   if (gRestore.lockHeld) ::unlink(gRestore.lockPath);
   if (gRestore.exclusiveFd >= 0) ::ioctl(gRestore.exclusiveFd, TIOCNXCL);
+  // The watch's end message: 'E', a length of one, the status.
+  const char end[6] = {'E', 1, 0, 0, 0, static_cast<char>(128 + sig)};
+  for (sig_atomic_t i = 0; i < gRestore.watcherCount; ++i) {
+    (void)!::send(gRestore.watchers[i], end, sizeof end, MSG_DONTWAIT | MSG_NOSIGNAL);
+  }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -121,6 +129,13 @@ void NoteDeviceHeld(const std::string& lockFile, int exclusiveFd) {
     gRestore.lockHeld = 1;
   }
   gRestore.exclusiveFd = exclusiveFd;
+}
+
+void NoteWatchersAtRest(const int* fds, size_t count) {
+  gRestore.watcherCount = 0;
+  count = std::min(count, kMostNotedWatchers);
+  std::copy(fds, fds + count, gRestore.watchers);
+  gRestore.watcherCount = static_cast<sig_atomic_t>(count);
 }
 
 bool TakeResize() {

@@ -28,6 +28,11 @@ void NoteLineOpen(bool open);
 void NoteLineSettings(int fd, const termios* settings);
 void NoteDeviceHeld(const std::string& lockFile, int exclusiveFd);
 
+// The watchers (cwhost watch) whose stream is between two messages: an ending signal tells
+// each the visit ended with 128 + the signal. At most kMostNotedWatchers are kept.
+inline constexpr size_t kMostNotedWatchers = 8;
+void NoteWatchersAtRest(const int* fds, size_t count);
+
 // Whether the terminal was resized since the last call.
 bool TakeResize();
 

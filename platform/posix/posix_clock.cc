@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <vector>
 
 #include "platform/basic_text.h"
 #include "platform/posix/posix_caller_line.h"
@@ -68,6 +69,9 @@ Wake PosixClock::Wait(unsigned events, std::optional<double> timeout) {
 
 void PosixClock::Pause(double seconds) {
   if (!(seconds > 0)) return;
+  // A pause is a second or two: a watcher who attaches or types meanwhile is served at the
+  // next wait. Sleeping (rather than polling against the clock) also keeps a pause its real
+  // length when the clock is frozen or faked.
   const double whole = FloorValue(seconds);
   timespec left{static_cast<time_t>(whole), static_cast<long>((seconds - whole) * 1e9)};
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
@@ -77,26 +81,28 @@ void PosixClock::Pause(double seconds) {
 Wake PosixClock::WaitForInput(unsigned events, std::optional<double> timeout) {
   const bool keys = (events & kForKey) && console_ != nullptr;
   const bool line = (events & kForLineInput) && line_ != nullptr && line_->isOpen();
-  const int keyboard = keys ? console_->keyboardFd() : -1;
+  if (keys) console_->keyboardFd();  // the keyboard raw from the first wait on
   if (keys && console_->KeyWaiting()) return Wake::kKey;
   if (line && line_->Buffered()) return Wake::kLineInput;
   const double start = MonotonicSeconds();
   for (;;) {
     if (line && line_->hungUp()) return Wake::kLineHangUp;
-    pollfd fds[2];
-    nfds_t count = 0;
+    std::vector<pollfd> fds;
     int keyboardIndex = -1, lineIndex = -1;
-    if (keyboard >= 0 && console_->keyboardFd() >= 0) {
-      keyboardIndex = static_cast<int>(count);
-      fds[count++] = {keyboard, POLLIN, 0};
+    if (keys && console_->keyboardFd() >= 0) {
+      keyboardIndex = static_cast<int>(fds.size());
+      fds.push_back({console_->keyboardFd(), POLLIN, 0});
     }
     if (line && line_->inputFd() >= 0) {
-      lineIndex = static_cast<int>(count);
-      fds[count++] = {line_->inputFd(), POLLIN, 0};
+      lineIndex = static_cast<int>(fds.size());
+      fds.push_back({line_->inputFd(), POLLIN, 0});
     }
+    // The watchers wait in the same poll: their keys are the local keyboard's.
+    const size_t watchFirst = fds.size();
+    if (console_ != nullptr) console_->AddWatchFds(fds);
     std::optional<double> left = timeout;
     if (timeout) left = *timeout - (MonotonicSeconds() - start);
-    const int ready = ::poll(fds, count, TimeoutMillis(left));
+    const int ready = ::poll(fds.data(), fds.size(), TimeoutMillis(left));
     if (ready < 0) {
       if (errno == EINTR) {
         if (console_ != nullptr) console_->Render();  // a resize: draw again, then go on
@@ -105,10 +111,9 @@ Wake PosixClock::WaitForInput(unsigned events, std::optional<double> timeout) {
       return Wake::kTimeout;
     }
     if (ready == 0) return Wake::kTimeout;
-    if (keyboardIndex >= 0 && fds[keyboardIndex].revents) {
-      console_->PumpKeyboard();
-      if (console_->KeyWaiting()) return Wake::kKey;
-    }
+    if (console_ != nullptr) console_->WatchReady(fds, watchFirst);
+    if (keyboardIndex >= 0 && fds[keyboardIndex].revents) console_->PumpKeyboard();
+    if (keys && console_->KeyWaiting()) return Wake::kKey;
     if (lineIndex >= 0 && fds[lineIndex].revents) {
       if (fds[lineIndex].revents & (POLLHUP | POLLERR | POLLNVAL)) {
         line_->MarkHungUp();

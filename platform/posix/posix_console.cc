@@ -33,7 +33,8 @@ void WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-PosixConsole::PosixConsole(PosixProgram program, const PosixCallerLine* line) : line_(line) {
+PosixConsole::PosixConsole(PosixProgram program, const PosixCallerLine* line, Reporter* warnings)
+    : line_(line), warnings_(warnings) {
   InstallEndingSignals();
   NoteConsoleRestore(ConsoleRenderer::Restore());
   // The door's caller may be on standard input and output; then nothing of the local
@@ -73,8 +74,20 @@ bool PosixConsole::CanSound() {
   return speakerOn_ && !restored_;
 }
 
+void PosixConsole::OfferWatch(const std::string& hostDir, int node) {
+  if (const std::string why = watch_.Listen(hostDir, node); !why.empty() && warnings_ != nullptr) {
+    warnings_->Report("cwright1: warning: node " + std::to_string(node) +
+                      " cannot be watched: " + why);
+  }
+}
+
+void PosixConsole::EndWatch(int status) {
+  watch_.End(status);
+}
+
 void PosixConsole::Render() {
   FollowLine();
+  watch_.Draw();
   if (!consoleOn_ || restored_) return;
   if (TakeResize()) {
     size_ = QueryConsoleSize();
@@ -153,7 +166,8 @@ std::string PosixConsole::ReadKey() {
   std::string key = decoder_.TakeKey();
   if (!key.empty()) return key;
   PumpKeyboard();
-  return decoder_.TakeKey();
+  key = decoder_.TakeKey();
+  return key.empty() ? watch_.TakeKey() : key;
 }
 
 }  // namespace cw

@@ -5,9 +5,13 @@
 
 #include <termios.h>
 
+#include <vector>
+
 #include "platform/console.h"
 #include "platform/console_renderer.h"
 #include "platform/key_decoder.h"
+#include "platform/posix/watch_server.h"
+#include "platform/reporter.h"
 
 namespace cw {
 
@@ -21,20 +25,30 @@ enum class PosixProgram { kInstaller, kDoor };
 class PosixConsole : public Console {
  public:
   // `line`, for the door: the caller's line, which once open is never the console either.
-  explicit PosixConsole(PosixProgram program, const PosixCallerLine* line = nullptr);
+  // `warnings`: where a watch that cannot be offered is reported.
+  explicit PosixConsole(PosixProgram program, const PosixCallerLine* line = nullptr,
+                        Reporter* warnings = nullptr);
   ~PosixConsole() override;
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
 
   bool Shown() override;
   bool HasKeyboard() override;
+  // The local keyboard's key first, then a watcher's.
   std::string ReadKey() override;
+  void OfferWatch(const std::string& hostDir, int node) override;
 
-  // Draws what changed since the last frame (at every wait).
+  // Draws what changed since the last frame, on the terminal and for every watcher (at every
+  // wait).
   void Render();
   // The keyboard's descriptor to wait on, or -1; and whether a key is decoded already.
   int keyboardFd();
-  bool KeyWaiting() const { return decoder_.HasKey(); }
+  bool KeyWaiting() const { return decoder_.HasKey() || watch_.KeyWaiting(); }
+  // The watch's descriptors to wait on besides, and what a wait saw of them (from `first`).
+  void AddWatchFds(std::vector<pollfd>& fds) const { watch_.AddPollFds(fds); }
+  void WatchReady(const std::vector<pollfd>& fds, size_t first) { watch_.HandleReady(fds, first); }
+  // The visit ended with `status`: watchers see the last screen and are told so.
+  void EndWatch(int status);
   // Reads what the keyboard has sent into the decoder; waits briefly for the rest of an
   // escape sequence.
   void PumpKeyboard();
@@ -50,6 +64,7 @@ class PosixConsole : public Console {
   void StartKeyboard();
 
   const PosixCallerLine* line_;
+  Reporter* warnings_;
   ConsoleRenderer renderer_;
   ConsoleSize size_;
   KeyDecoder decoder_;
@@ -60,6 +75,7 @@ class PosixConsole : public Console {
   bool restored_ = false;
   bool lineSeen_ = false;
   termios keyboardSettings_{};
+  WatchServer watch_{screen_};
 };
 
 }  // namespace cw

@@ -43,6 +43,11 @@ class ScriptedConsole : public Console {
   bool Shown() override { return false; }
   bool HasKeyboard() override { return hasKeyboard_; }
   std::string ReadKey() override;
+  void OfferWatch(const std::string& hostDir, int node) override {
+    watchOffer_ = hostDir + " node " + std::to_string(node);
+  }
+  // What the program offered to be watched as: "<host dir> node <n>", or "".
+  const std::string& watchOffer() const { return watchOffer_; }
 
   bool KeyReady() const { return !keys_.empty() && keys_.front().at <= time_.now; }
   // When the next key comes, if it has not come yet.
@@ -56,6 +61,7 @@ class ScriptedConsole : public Console {
   ScriptTime& time_;
   bool hasKeyboard_ = true;
   std::deque<Timed> keys_;
+  std::string watchOffer_;
 };
 
 class ScriptedSpeaker : public Speaker {

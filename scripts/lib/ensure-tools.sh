@@ -42,6 +42,8 @@ ensure_build_tools() {
   command -v inetutils-telnet >/dev/null || missing+=(inetutils-telnet)
   # The crash suite runs the programs under strace to kill them or fail their calls.
   command -v strace >/dev/null || missing+=(strace)
+  # A real terminal for the tests of cwhost watch.
+  command -v tmux >/dev/null || missing+=(tmux)
   install_missing "${missing[@]}"
 }
 

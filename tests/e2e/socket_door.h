@@ -46,6 +46,11 @@ class RawCaller {
   // `receiveBuffer`, when set, is the socket's receive buffer (a small one makes a caller
   // who stops reading hold up the door sooner).
   explicit RawCaller(int port, std::optional<int> receiveBuffer = std::nullopt);
+  // The caller's end of a connection made otherwise (a socket pair), which it then owns.
+  struct Adopted {
+    int fd;
+  };
+  explicit RawCaller(Adopted socket) : fd_(socket.fd) {}
   ~RawCaller();
   RawCaller(const RawCaller&) = delete;
   RawCaller& operator=(const RawCaller&) = delete;

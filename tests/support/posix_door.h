@@ -22,7 +22,7 @@ struct PosixDoor {
   PosixFileSystem files;
   PosixReporter reporter{ReportPlaces{"cwright1", true}};
   PosixCallerLine line{&reporter};
-  PosixConsole console{PosixProgram::kDoor, &line};
+  PosixConsole console{PosixProgram::kDoor, &line, &reporter};
   PosixClock clock{&console, &line};
 };
 

@@ -166,6 +166,9 @@ TEST_F(CwhostTest, FailuresSayWhatAndEndWithAStatus) {
       {{"show", "C:\\LORD\\PLAYER.DAT"}, 1, "\"C:\\LORD\\PLAYER.DAT\" ("},
       {{"show", "C:\\LORD\\PLAYER.DAT"}, 1, "/LORD): Path not found (error 76): No such file"},
       {{"show"}, 2, "show takes FILE [RECORD]"},
+      {{"watch"}, 2, "watch takes NODE [--host DIR]"},
+      {{"watch", "100"}, 2, "NODE takes a whole number from 0 to 99"},
+      {{"watch", "1", "--follow"}, 2, "unknown option '--follow' of watch"},
       // What the command line holds reaches the report escaped, never as a control sequence.
       {{"frob\x1b[2J"}, 2, "cwhost: unknown command 'frob\\x1b[2J'"},
       {{"show", "C:\\LORD\\\x1b]0;X\a"}, 1, "C:\\LORD\\\\x1b]0;X\\x07"},

@@ -24,6 +24,7 @@
 #include "tools/cwhost/link_program.h"
 #include "tools/cwhost/player_fields.h"
 #include "tools/cwhost/usage_error.h"
+#include "tools/cwhost/watch.h"
 
 namespace cw {
 namespace {
@@ -34,6 +35,7 @@ constexpr char kUsage[] = R"(Usage:
   cwhost start NODE [--module N] [--host DIR]
                                   run the module registered in DIR's 3RDPARTY.DAT for a
                                   caller on NODE, as a native host does
+  cwhost watch NODE [--host DIR]  watch node NODE's door and type on its local keyboard
   cwhost link-program [DIR] [--force]
                                   make DIR\CWRIGHT1.EXE a link to the installed door
   cwhost --help                   this text
@@ -86,6 +88,13 @@ status and what changed in the caller's record and in INFO.<NODE>: on standard o
 when that is the caller's line (a CHARMWRIGHT_COMn says stdio or telnet:stdio, or names its
 terminal), on standard error, or in the system log when standard error is the caller's line
 too.
+
+watch shows the local screen of the door running on NODE of the host directory DIR
+(C:\LORD\ unless given) live on this terminal, drawn as the door's own local screen is,
+whatever the caller's line; keys typed here are the door's local keyboard. Ctrl-] leaves
+the watch without touching the door. When the visit ends it says how (the exit status and
+its meaning) and ends with status 0; with no door on the node, status 1. Only the door's own
+user and root can watch it.
 
 link-program puts CWRIGHT1.EXE into the module directory DIR (C:\LORD\IGM\ unless given):
 a symbolic link to the cwright1 installed beside cwhost. An existing CWRIGHT1.EXE that is
@@ -223,6 +232,27 @@ int Show(PosixFileSystem& files, Options& options) {
   return 0;
 }
 
+int Watch(PosixFileSystem& files, Options& options) {
+  // The end line is the watch's output; what stops it goes to standard error.
+  PosixReporter said(ReportPlaces{"cwhost", false, nullptr, true, "cwhost: ", LOG_NOTICE});
+  PosixReporter errors(ReportPlaces{"cwhost", false, nullptr, false, "cwhost: "});
+  WatchOptions watch;
+  std::vector<std::string> operands;
+  while (options.Next()) {
+    const std::string option = options.Take();
+    if (option == "--host") {
+      watch.hostDir = options.Value(option);
+    } else if (option.rfind("--", 0) == 0) {
+      throw UsageError("unknown option '" + option + "' of watch (cwhost --help lists them)");
+    } else {
+      operands.push_back(option);
+    }
+  }
+  if (operands.size() != 1) throw UsageError("watch takes NODE [--host DIR]");
+  watch.node = static_cast<int16_t>(ParseInteger("NODE", operands[0], 0, 99));
+  return WatchNode(files, watch, said, errors);
+}
+
 int Start(PosixFileSystem& files, Options& options) {
   // Everything start says goes to the report, which never reaches a caller on standard
   // output, its own command-line mistakes included.
@@ -292,6 +322,7 @@ int Run(int argc, char** argv) {
   if (command == "create") return Create(files, options);
   if (command == "show") return Show(files, options);
   if (command == "start") return Start(files, options);
+  if (command == "watch") return Watch(files, options);
   if (command == "link-program") return LinkProgramCommand(files, options);
   throw UsageError("unknown command '" + command + "' (cwhost --help tells them)");
 }

@@ -35,30 +35,6 @@ std::string Located(PosixFileSystem& files, const std::string& dosPath) {
   }
 }
 
-// What the door's exit status tells the host that started it, as its ways out number them.
-std::string DoorOutcome(int status) {
-  switch (status) {
-    case 0:
-      return "the caller went back to the host";
-    case 1:
-      return "invalid command line";
-    case 2:
-      return "a start-up file could not be read (its report says which)";
-    case 3:
-      return "no input in 5 minutes";
-    case 4:
-      return "carrier lost";
-    case 5:
-      return "time limit";
-    case 6:
-      return "run-time error (its report says whether DOOR.ERR holds it)";
-    case 7:
-      return "the node or its player is in use by another door";
-  }
-  if (status > 128) return "ended by signal " + std::to_string(status - 128);
-  return "";
-}
-
 // The door's statuses have their meanings; another module's only a signal's.
 std::string EndText(const std::string& program, int status, bool door) {
   std::string text = EscapeForReport(program) + " ended with status " + std::to_string(status);
@@ -117,6 +93,29 @@ void TellCaller(int fd, const std::string& text) {
 }
 
 }  // namespace
+
+std::string DoorOutcome(int status) {
+  switch (status) {
+    case 0:
+      return "the caller went back to the host";
+    case 1:
+      return "invalid command line";
+    case 2:
+      return "a start-up file could not be read (its report says which)";
+    case 3:
+      return "no input in 5 minutes";
+    case 4:
+      return "carrier lost";
+    case 5:
+      return "time limit";
+    case 6:
+      return "run-time error (its report says whether DOOR.ERR holds it)";
+    case 7:
+      return "the node or its player is in use by another door";
+  }
+  if (status > 128) return "ended by signal " + std::to_string(status - 128);
+  return "";
+}
 
 int StartModule(PosixFileSystem& files, const StartOptions& options, Reporter& report) {
   // The host directory as given, not cut to the node configuration's field: the files' names

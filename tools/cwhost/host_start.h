@@ -25,6 +25,10 @@ struct StartOptions {
 // Every other status is the module's own.
 constexpr int kStartFailed = 125;
 
+// What the door's exit status tells the host that started it, as its ways out number them;
+// "" for a status the door does not end with.
+std::string DoorOutcome(int status);
+
 // Runs the module; returns the status to end with: the module's exit status (128 + N when
 // signal N ended it), or kStartFailed, 126 or 127 with the reason in the report. The report
 // goes to standard output unless that is a caller's line (see posix_reporter.h).
