@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "charmwright_version.h"
+#include "door/exit_statuses.h"
 #include "door/start_up.h"
 #include "door/terminal/command_line.h"
 #include "platform/posix/posix_caller_line.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr char kUsage[] =
     R"(Usage: cwright1 /CP<module directory without its final backslash> /N<node>
        cwright1 LOCAL
-       cwright1 --help | --version
+       cwright1 --help | -h | --version
 
 Charmwright, an in-game module for Legend of the Red Dragon. The host game starts the door
 for a caller with the command line that cwsetup registered, for example
@@ -36,17 +37,15 @@ Environment (platform settings, like DOS drive assignments):
                                             the same, speaking the telnet protocol (a raw
                                             telnet socket from inetd or a socket unit)
 
-Exit status: 0 back to the host, 1 invalid command line, 2 a start-up file could not be
-read, 3 no input for 5 minutes, 4 carrier lost, 5 time limit, 6 run-time error (DOOR.ERR),
-7 another door holds the node or the player.
 )";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Only these exact single arguments; any other line is the host's.
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
+    std::fputs(cw::ExitStatusHelp(cw::kDoorExitStatuses).c_str(), stdout);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -39,6 +39,11 @@ class CallerLine {
   // lines a failure is a hang-up, seen as the carrier dropping. Output that makes no progress
   // for kOutputDeadlineSeconds is a hang-up too.
   virtual void Write(std::string_view bytes) = 0;
+  // The caller's terminal type as the line tells it ("XTERM-256COLOR", "ansi"), empty when
+  // it cannot: on a telnet line the client's own answer, on the door's standard input and
+  // output when they are a terminal the TERM it was started with, on every other line
+  // nothing.
+  virtual std::string TerminalType() = 0;
 
   // The modem status lines: data carrier detect and clear to send. A line without modem
   // lines has carrier while it is open and is always clear to send. Neither is there before

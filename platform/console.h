@@ -25,7 +25,7 @@ class Console {
   // Lets the system operator watch this screen and type on it from elsewhere (cwhost watch),
   // as node `node` of the board whose host directory is `hostDir` (a path on this machine).
   // The door offers it once it holds its node. Where there is no such way, nothing happens.
-  virtual void OfferWatch(const std::string& hostDir, int node) = 0;
+  virtual void OfferWatch(const std::string& /*hostDir*/, int /*node*/) {}
 
  protected:
   Screen screen_;

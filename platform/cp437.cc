@@ -63,4 +63,35 @@ std::optional<uint8_t> Cp437ForUnicode(char32_t code) {
   return std::nullopt;
 }
 
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8, std::string* refused) {
+  std::string out;
+  for (size_t at = 0; at < utf8.size();) {
+    const auto lead = static_cast<uint8_t>(utf8[at]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++at;
+      continue;
+    }
+    const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    char32_t code = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    bool whole = length != 0 && at + length <= utf8.size();
+    for (size_t i = 1; whole && i < length; ++i) {
+      const auto next = static_cast<uint8_t>(utf8[at + i]);
+      whole = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    const std::optional<uint8_t> byte = whole ? Cp437ForUnicode(code) : std::nullopt;
+    if (!byte) {
+      if (refused != nullptr) *refused = std::string(utf8.substr(at, whole ? length : 1));
+      return std::nullopt;
+    }
+    out += static_cast<char>(*byte);
+    at += length;
+  }
+  return out;
+}
+
 }  // namespace cw

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace cw {
 
@@ -16,5 +17,10 @@ std::string Utf8ForCp437(uint8_t byte);
 
 // The code page 437 byte for a Unicode character, when it has one.
 std::optional<uint8_t> Cp437ForUnicode(char32_t code);
+
+// `utf8` in code page 437: ASCII as it is (control bytes included), every other character as
+// its code page 437 byte. Nothing when a character has no such byte or the bytes are not
+// UTF-8; `refused` (when given) then holds that character's bytes, or the stray byte.
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8, std::string* refused = nullptr);
 
 }  // namespace cw

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/basic_text.h"
+#include "platform/report_text.h"
 #include "platform/runtime_error.h"
 #include "platform/text_file.h"
 #include "setup/module_entry.h"
@@ -16,6 +17,7 @@ namespace {
 struct FieldRule {
   int row;
   std::string_view accepted;
+  std::string_view described;  // the accepted characters, as a reader is told them
   // The code of the key's first character must lie strictly between these, when given.
   int above;
   int below;
@@ -26,10 +28,11 @@ struct FieldRule {
 constexpr int kNoRange = -1;
 
 constexpr FieldRule kFieldRules[] = {
-    {9, "1234567890", kNoRange, kNoRange, 2, 12},
-    {10, "1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ:\\", 47, 93, 20, 24},
-    {11, "ABCDEFGHIJKLMNOPQRSTUVWXYZ:\\", 57, 93, 20, 24},
-    {12, "Hh1234567890", kNoRange, kNoRange, 4, 12},
+    {9, "1234567890", "digits", kNoRange, kNoRange, 2, 12},
+    {10, "1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ:\\", "capitals A-Z, digits, : and \\", 47, 93, 20,
+     24},
+    {11, "ABCDEFGHIJKLMNOPQRSTUVWXYZ:\\", "capitals A-Z, : and \\ (no digits)", 57, 93, 20, 24},
+    {12, "Hh1234567890", "digits, H and h", kNoRange, kNoRange, 4, 12},
 };
 
 constexpr int kEditColumn = 40;
@@ -73,6 +76,20 @@ bool KeyFitsItem(int number, std::string_view key) {
   if (rule.above == kNoRange) return true;
   const int code = static_cast<unsigned char>(key[0]);
   return code > rule.above && code < rule.below;
+}
+
+std::string FieldRefusal(int number, std::string_view value) {
+  const FieldRule& rule = RuleFor(number);
+  for (const char c : value) {
+    if (c == ' ' || KeyFitsItem(number, std::string_view(&c, 1))) continue;
+    return "the character '" + EscapeForReport(std::string_view(&c, 1)) + "'" +
+           " is not taken (it takes " + std::string(rule.described) + ", and spaces)";
+  }
+  if (value.size() > rule.maxLength) {
+    return "it takes at most " + std::to_string(rule.maxLength) + " characters, not " +
+           std::to_string(value.size());
+  }
+  return "";
 }
 
 void EditField(SetupContext& ctx, int number) {

@@ -2,6 +2,7 @@
 // item 6 installs or uninstalls.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "setup/setup_state.h"
@@ -10,6 +11,10 @@ namespace cw {
 
 // Whether `key` may be typed into item `number` (1-4). The space is taken apart from this.
 bool KeyFitsItem(int number, std::string_view key);
+
+// Why the editor of item `number` (1-4) would not take `value` typed whole and accepted with
+// Enter (a character it refuses, or more than it holds), as a sentence; "" when it would.
+std::string FieldRefusal(int number, std::string_view value);
 
 // Edits item `number` (1-4) at column 40 of its row until Enter, then highlights the next
 // item; an entry longer than the item takes is blanked and typed again.

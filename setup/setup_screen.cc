@@ -87,6 +87,10 @@ void DrawItemList(SetupContext& ctx) {
 
 void ShowErrorNotice(SetupContext& ctx, std::string_view text, int column, NoticeSound sound,
                      bool hideCursor) {
+  if (ctx.state.WithoutForm) {
+    ctx.state.Notices.push_back("cwsetup: " + std::string(text));
+    return;
+  }
   Screen& screen = ctx.console.screen();
   screen.Locate(21, column);
   if (hideCursor) screen.SetCursorVisible(false);

@@ -24,7 +24,8 @@ enum class NoticeSound {
 };
 
 // Shows `text` in light red on row 21 at `column`, sounds the sweep and pauses 2 seconds;
-// then sets green. `hideCursor` hides the cursor before and after.
+// then sets green. `hideCursor` hides the cursor before and after. Without the form, the
+// text is kept for standard error instead, with no tone and no pause.
 void ShowErrorNotice(SetupContext& ctx, std::string_view text, int column, NoticeSound sound,
                      bool hideCursor);
 

@@ -59,6 +59,10 @@ struct SetupState {
   std::vector<std::string> FailureReports;
   // Whether the last save, install or uninstall failed: the program's exit status says so.
   bool LastActionFailed = false;
+  // Run from the command line, without the form: a notice is not shown on row 21 with its
+  // tones and pause but kept, one line each, for standard error.
+  bool WithoutForm = false;
+  std::vector<std::string> Notices;
 };
 
 struct SetupContext {

@@ -1,5 +1,8 @@
 #include "door/terminal/send_text.h"
 
+#include <string>
+#include <string_view>
+
 #include "door/terminal/port.h"
 #include "door/terminal/time_limit.h"
 
@@ -33,7 +36,27 @@ void ColourOperation(Terminal& t, ColourIndex index) {
   s.CurrentText.clear();
 }
 
+// What the caller is sent for a line: a line that is a lone form feed (a clear) goes as the
+// ANSI home and clear to a terminal that would take the form feed as a line feed, while the
+// colour sequences are on; every other line as it is.
+std::string_view RemoteLine(Terminal& t, const std::string& text) {
+  if (text != "\f" || t.state.ColourTable[kBlack].empty()) return text;
+  if (!FormFeedIsLineFeed(t.line.TerminalType())) return text;
+  return kAnsiClear;
+}
+
 }  // namespace
+
+bool FormFeedIsLineFeed(std::string_view terminalType) {
+  std::string name;
+  for (const char c : terminalType) {
+    name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  for (const std::string_view family : {"xterm", "screen", "tmux", "rxvt", "putty", "linux"}) {
+    if (name.starts_with(family)) return true;
+  }
+  return name == "vt100" || name == "vt102" || name == "vt220";
+}
 
 bool Remote(const Terminal& t) {
   return t.state.LocalMode == 0 && t.state.PortOpened;
@@ -70,7 +93,7 @@ void SendText(Terminal& t) {
     t.console.screen().NewLine();
     if (Remote(t)) {
       WaitClearToSend(t);
-      SendToPort(t, s.CurrentText + "\r");
+      SendToPort(t, std::string(RemoteLine(t, s.CurrentText)) + "\r");
       WaitClearToSend(t);
       SendToPort(t, "\n");
       CheckCarrier(t);

@@ -14,8 +14,19 @@ namespace cw {
 // empties CurrentText and resets StayOnLine.
 void SendText(Terminal& t);
 
-// Clears the local text window, then sends a form feed as a line of its own.
+// Clears the local text window, then sends a form feed as a line of its own (see
+// FormFeedIsLineFeed).
 void ClearScreen(Terminal& t);
+
+// What a terminal that takes a form feed as a line feed is sent for a clear: home, then
+// erase the screen.
+inline constexpr std::string_view kAnsiClear = "\x1b[H\x1b[2J";
+
+// Whether a terminal of this type (any letter case) takes a form feed as a mere line feed:
+// xterm, screen, tmux, rxvt, putty and linux with their variants, and vt100, vt102, vt220.
+// Such a caller is sent kAnsiClear for every line that is a lone form feed while the colour
+// sequences are on; every other terminal (ansi, ansi-bbs, syncterm, unknown) the form feed.
+bool FormFeedIsLineFeed(std::string_view terminalType);
 
 // The colour operations: set the local colour, send the colour's sequence and CurrentText
 // to the caller, write CurrentText locally, empty it.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/posix/ending_signals.h"
@@ -78,6 +79,47 @@ void PosixCallerLine::Open(int comPort, int64_t speed) {
   if (name->telnet) {
     telnet_.emplace();
     WriteRaw(telnet_->Open());
+    AwaitTerminalType();
+  } else if (name->kind == LineName::Kind::kStdio && ::isatty(stream_->readFd())) {
+    // The door runs on the caller's terminal itself: its TERM is the caller's.
+    if (const char* term = std::getenv("TERM")) terminalType_ = term;
+  }
+}
+
+void PosixCallerLine::AwaitTerminalType() {
+  const int64_t end = MonotonicMillis() + kTerminalTypeWaitMillis;
+  while (!telnet_->terminalTypeSettled() && !hungUp()) {
+    const int64_t left = end - MonotonicMillis();
+    if (left <= 0) return;
+    pollfd p{end_->readFd(), POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;  // SIGHUP is seen at the top
+    if (ready <= 0) return;
+    if (!(p.revents & POLLIN)) return;  // a hang-up: the first look at the carrier sees it
+    char data[512];
+    const ssize_t n = ::read(end_->readFd(), data, sizeof data);
+    if (n <= 0) {
+      if (n == 0 || errno == EIO || errno == ECONNRESET) hungUp_ = true;
+      return;
+    }
+    Take(std::string_view(data, static_cast<size_t>(n)));
+  }
+}
+
+std::string PosixCallerLine::TerminalType() {
+  return telnet_ ? telnet_->terminalType() : terminalType_;
+}
+
+void PosixCallerLine::Take(std::string_view received) {
+  if (!telnet_) {
+    buffer_.append(received);
+    return;
+  }
+  std::string replies;
+  telnet_->Decode(received, buffer_, replies);
+  if (!replies.empty()) {
+    Flush();  // the answers follow what was sent before them
+    WriteRaw(replies);
   }
 }
 
@@ -113,16 +155,7 @@ bool PosixCallerLine::FillBuffer() {
   char data[512];
   const ssize_t n = ::read(end_->readFd(), data, sizeof data);
   if (n > 0) {
-    if (!telnet_) {
-      buffer_.assign(data, static_cast<size_t>(n));
-      return true;
-    }
-    std::string replies;
-    telnet_->Decode(std::string_view(data, static_cast<size_t>(n)), buffer_, replies);
-    if (!replies.empty()) {
-      Flush();  // the answers follow what was sent before them
-      WriteRaw(replies);
-    }
+    Take(std::string_view(data, static_cast<size_t>(n)));
     return Buffered();
   }
   if (n == 0 || errno == EIO || errno == ECONNRESET) {

@@ -41,6 +41,7 @@ class PosixCallerLine : public CallerLine {
   bool ByteWaiting() override;
   uint8_t ReadByte() override;
   void Write(std::string_view bytes) override;
+  std::string TerminalType() override;
   bool Carrier() override;
   bool ClearToSend() override;
   ModemControl ReadModemControl() override;
@@ -77,6 +78,11 @@ class PosixCallerLine : public CallerLine {
 
  private:
   bool FillBuffer();
+  // Takes what the caller sends apart (telnet's answers go back at once) into the buffer.
+  void Take(std::string_view received);
+  // On a telnet line: waits, at most kTerminalTypeWaitMillis, for the client to say its
+  // terminal type or that it will not; what the caller types meanwhile is kept.
+  void AwaitTerminalType();
   void CheckHangUp();
   // Writes without telnet escaping (negotiation, or a line without telnet).
   void WriteRaw(std::string_view bytes);
@@ -88,6 +94,8 @@ class PosixCallerLine : public CallerLine {
   static constexpr size_t kOutputBatch = 4096;
   // How long one look at the line for a hang-up serves at most.
   static constexpr int64_t kLookAgainMillis = 20;
+  // How long a telnet line waits, when it opens, for the client's terminal type.
+  static constexpr int64_t kTerminalTypeWaitMillis = 1000;
 
   Reporter* warnings_;
   std::unique_ptr<LineEnd> end_;
@@ -102,6 +110,7 @@ class PosixCallerLine : public CallerLine {
   int64_t lookedAtLine_ = -1;  // when the line was last looked at since the last Flush()
   std::optional<TelnetFilter> telnet_;
   std::string name_;
+  std::string terminalType_;  // TERM, for the door's standard input and output on a terminal
 };
 
 }  // namespace cw

@@ -1,13 +1,17 @@
 #include "platform/posix/serial_device.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/runtime_error.h"
 
@@ -17,6 +21,46 @@ namespace {
 
 std::string Reason(int err) {
   return std::strerror(err);
+}
+
+// Whether this process counts as a member of group `gid` for the device's permissions.
+bool InGroup(gid_t gid) {
+  if (::getegid() == gid) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  for (int i = 0; i < got; ++i) {
+    if (groups[static_cast<size_t>(i)] == gid) return true;
+  }
+  return false;
+}
+
+std::string GroupName(gid_t gid) {
+  if (const group* g = ::getgrgid(gid)) return g->gr_name;
+  return std::to_string(gid);
+}
+
+std::string UserName(uid_t uid) {
+  if (const passwd* p = ::getpwuid(uid)) return p->pw_name;
+  return std::to_string(uid);
+}
+
+// Why this user may not open the device, in the words that tell the system operator what to
+// change: the group whose members may, or the owner alone.
+std::string PermissionReason(const std::string& path, int err) {
+  std::string reason = Reason(err);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return reason;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  const bool groupMayUse = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+  if (groupMayUse && !InGroup(st.st_gid)) {
+    return reason + ": the device belongs to group " + GroupName(st.st_gid) +
+           ", which this user is not in";
+  }
+  return reason + ": the device (owner " + UserName(st.st_uid) + ", group " + GroupName(st.st_gid) +
+         ", mode " + mode + ") may not be read and written by this user";
 }
 
 }  // namespace
@@ -47,9 +91,10 @@ void SerialDevice::Lock(const std::string& path, const std::string& subject) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    throw RuntimeError(
-        err == ENAMETOOLONG ? kBadFileName : kDeviceUnavailable, subject, path,
-        err == EBUSY ? "in use (opened exclusively by another program)" : Reason(err));
+    std::string why = Reason(err);
+    if (err == EBUSY) why = "in use (opened exclusively by another program)";
+    if (err == EACCES || err == EPERM) why = PermissionReason(path, err);
+    throw RuntimeError(err == ENAMETOOLONG ? kBadFileName : kDeviceUnavailable, subject, path, why);
   }
   readFd_ = writeFd_ = fd;
   // Every door takes the device's flock first and keeps it to its end, so a second door

@@ -54,6 +54,7 @@ class ScriptedPlatform {
   int64_t openedSpeed() const { return line_.openedSpeed(); }
   void FailOpenLine(int number) { line_.FailOpen(number); }
   void FailNextLineWrite(int number) { line_.FailNextWrite(number); }
+  void SetTerminalType(std::string type) { line_.SetTerminalType(std::move(type)); }
   void SetModemControl(ModemControl lines) { line_.SetModemControl(lines); }
   ModemControl modemControl() const { return line_.modemControl(); }
   const std::vector<std::string>& portLog() const { return line_.portLog(); }

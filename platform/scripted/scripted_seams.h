@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/caller_line.h"
@@ -99,6 +100,8 @@ class ScriptedLine : public CallerLine {
   // Fails the next Open with this error number; the next Write likewise.
   void FailOpen(int number) { openFailure_ = number; }
   void FailNextWrite(int number) { writeFailure_ = number; }
+  // The terminal type the line tells (none unless set).
+  void SetTerminalType(std::string type) { terminalType_ = std::move(type); }
   // The modem control lines before the program touches them.
   void SetModemControl(ModemControl lines) { control_ = lines; }
   ModemControl modemControl() const { return control_; }
@@ -113,6 +116,7 @@ class ScriptedLine : public CallerLine {
   bool ByteWaiting() override;
   uint8_t ReadByte() override;
   void Write(std::string_view bytes) override;
+  std::string TerminalType() override { return terminalType_; }
   bool Carrier() override;
   bool ClearToSend() override;
   ModemControl ReadModemControl() override;
@@ -140,6 +144,7 @@ class ScriptedLine : public CallerLine {
   std::deque<Timed> bytes_;
   std::vector<StatusChange> status_;
   double hangUpAt_ = -1;
+  std::string terminalType_;
   long hangUpAfter_ = -1;
   std::string sent_;
   bool open_ = false;

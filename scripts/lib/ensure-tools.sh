@@ -40,6 +40,8 @@ ensure_build_tools() {
   command -v faketime >/dev/null || missing+=(faketime)
   # The telnet client the end-to-end tests connect to the door with.
   command -v inetutils-telnet >/dev/null || missing+=(inetutils-telnet)
+  # The board recipes' test parses the flux/bbs entry as TOML with the system's python3.
+  dpkg -s python3-toml >/dev/null 2>&1 || missing+=(python3-toml)
   # The crash suite runs the programs under strace to kill them or fail their calls.
   command -v strace >/dev/null || missing+=(strace)
   # A real terminal for the tests of cwhost watch.

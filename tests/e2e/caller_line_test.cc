@@ -82,6 +82,34 @@ INSTANTIATE_TEST_SUITE_P(Lines, E2eStalledCaller,
                            return "";
                          });
 
+// The door on the caller's own terminal (stdio) takes its type from TERM: an xterm or the
+// Linux console gets every clear as the ANSI home and clear, a BBS terminal, a terminal it
+// does not know and a device line (whose TERM is the door's, not the caller's) the form feed.
+TEST(E2eClears, TheCallersTermOnAStdioTerminalChoosesHowTheScreenIsCleared) {
+  struct Case {
+    CallerLine line;
+    const char* term;
+    bool ansiClear;
+  } cases[] = {
+      {CallerLine::kStdio, "xterm-256color", true}, {CallerLine::kStdio, "linux", true},
+      {CallerLine::kStdio, "ansi-bbs", false},      {CallerLine::kStdio, "", false},
+      {CallerLine::kCom1, "xterm", false},          {CallerLine::kFd3, "xterm", false},
+  };
+  for (const Case& c : cases) {
+    HostNode node;
+    DoorVisit visit(node, {.line = c.line, .term = c.term});
+    ASSERT_TRUE(visit.Answer("  > ", "E")) << c.term;
+    ASSERT_TRUE(visit.Await("<More>")) << c.term;
+    const std::string clear = c.ansiClear ? "\x1b[H\x1b[2J\r\n" : "\f\r\n";
+    const std::string& got = visit.Received();
+    EXPECT_TRUE(got.starts_with(clear)) << c.term << ": " << Printable(got.substr(0, 20));
+    EXPECT_NE(got.find(Typed("E") + clear), std::string::npos) << c.term;
+    EXPECT_EQ(got.find(c.ansiClear ? "\f" : "\x1b[H"), std::string::npos) << c.term;
+    visit.run().HangUp();
+    EXPECT_EQ(visit.End(), 4);
+  }
+}
+
 TEST(E2eCallerKeys, DelRubsOutAsBackspaceDoes) {
   HostNode node;
   DoorVisit visit(node);

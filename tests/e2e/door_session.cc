@@ -15,6 +15,7 @@ RunOptions DoorRunOptions(const HostNode& node, const DoorOptions& options) {
                  ? std::vector<std::string>{"/CPC:\\LORD\\IGM", "/N" + std::to_string(options.node)}
                  : options.args;
   run.env = {{"CHARMWRIGHT_DRIVE_C", node.root()}};
+  if (!options.term.empty()) run.env["TERM"] = options.term;
   run.cwd = node.root();
   run.faketime = options.clock;
   run.errors = options.errors;

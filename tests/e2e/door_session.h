@@ -68,6 +68,8 @@ struct DoorOptions {
   ErrorsTo errors = ErrorsTo::kCapture;
   // Run as this user (the test runs as root); as the test's own user when unset.
   std::optional<unsigned> user = std::nullopt;
+  // The TERM the door starts with; none when empty.
+  std::string term = {};
 };
 
 // One run of `cwright1 /CPC:\LORD\IGM /N<node>` (or other arguments) in the node's

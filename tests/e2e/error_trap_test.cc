@@ -3,11 +3,15 @@
 // current directory with the clock's date and time, and ends the door with nothing saved.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "tests/e2e/door_session.h"
+#include "tests/support/co_tenant.h"
+#include "tests/support/pty.h"
 
 namespace cw::test {
 namespace {
@@ -59,6 +63,49 @@ TEST(E2eErrorTrap, FailedNewsAppendIsReportedLoggedAndEndsTheDoor) {
         << visit.run().errorOutput();
     EXPECT_NE(visit.run().errorOutput().find(c.reason), std::string::npos)
         << visit.run().errorOutput();
+  }
+}
+
+// The caller's device cannot be opened for its permissions: before the title screen, so
+// DOOR.ERR's line has no product name, and the report says what to change: the group that
+// may use serial lines (dialout on Debian), which the board's user is not in, or the owner
+// alone.
+TEST(E2eErrorTrap, ADeviceThisUserMayNotOpenIsError68SayingWhyAndLoggedBeforeTheTitle) {
+  if (!CanActAsAnotherUser()) GTEST_SKIP() << "needs root to act as another user";
+  const group* dialout = ::getgrnam("dialout");
+  if (dialout == nullptr) GTEST_SKIP() << "no group dialout on this machine";
+  struct Case {
+    mode_t mode;
+    const char* why;
+  } cases[] = {
+      {0660, "the device belongs to group dialout, which this user is not in"},
+      {0600,
+       "the device (owner root, group dialout, mode 0600) may not be read and written by "
+       "this user"},
+  };
+  for (const Case& c : cases) {
+    HostNode node;
+    GiveTo(node.root(), kSpareUser);
+    Pty device;
+    ASSERT_EQ(::chown(device.slavePath().c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(device.slavePath().c_str(), c.mode), 0);
+    RunOptions options;
+    options.args = {"/CPC:\\LORD\\IGM", "/N1"};
+    options.env = {{"CHARMWRIGHT_DRIVE_C", node.root()}, {"CHARMWRIGHT_COM1", device.slavePath()}};
+    options.lineVariable = "";
+    options.cwd = node.root();
+    options.errors = ErrorsTo::kCapture;
+    options.faketime = kEvenSecond;
+    options.user = kSpareUser;
+    ProgramRun door(BuiltProgram("cwright1"), options);
+    EXPECT_EQ(door.Wait(), 6);
+    const std::string report = door.errorOutput();
+    EXPECT_NE(report.find("\"COM1:2400,N,8,1,CS,DS,CD,DT on " + device.slavePath() +
+                          "\": Device unavailable (error 68): Permission denied: " + c.why +
+                          "; logged in DOOR.ERR"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(node.Files()["DOOR.ERR"], " ERROR 68 at line 0 on 12-22-2026 at 12:00:08\r\n");
   }
 }
 

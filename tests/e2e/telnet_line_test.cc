@@ -14,24 +14,40 @@ using namespace std::string_view_literals;
 
 constexpr char kTelnetClient[] = "/usr/bin/inetutils-telnet";
 
-// A real telnet client connected to `port`, on a terminal of its own.
-std::unique_ptr<ProgramRun> TelnetClient(int port) {
+// A real telnet client connected to `port`, on a terminal of its own of type `term`, which
+// it names when the door asks.
+std::unique_ptr<ProgramRun> TelnetClient(int port, const std::string& term) {
   RunOptions options;
   options.args = {"127.0.0.1", std::to_string(port)};
   options.console = TerminalStart::kCooked;  // as a user's terminal is
   options.lineVariable = "";
+  options.env["TERM"] = term;
   return std::make_unique<ProgramRun>(kTelnetClient, options);
 }
 
-class E2eTelnetClient : public ::testing::TestWithParam<SocketHandover> {};
+struct TelnetCase {
+  SocketHandover handover;
+  const char* term;  // the client's terminal
+  bool ansiClear;    // whether a clear comes as ESC [H ESC [2J rather than the form feed
+};
+
+// `bytes` as a terminal that takes a form feed as a line feed is sent them.
+std::string WithAnsiClears(std::string bytes) {
+  for (size_t at; (at = bytes.find('\f')) != std::string::npos;)
+    bytes.replace(at, 1, "\x1b[H\x1b[2J");
+  return bytes;
+}
+
+class E2eTelnetClient : public ::testing::TestWithParam<TelnetCase> {};
 
 TEST_P(E2eTelnetClient, PlaysTheTitleTheForestAndASpellAndShowsWhatAnyLineWouldShow) {
   ASSERT_EQ(::access(kTelnetClient, X_OK), 0) << "install inetutils-telnet (scripts/test does)";
   HostNode node({"--player", "name=`2Sir `0Bob,level=1,charm=10,strength=10,gold=500"});
   const PlayerRecord before = node.Player();
-  SocketDoor door(node, GetParam(), kEvenSecond);
+  SocketDoor door(node, GetParam().handover, kEvenSecond);
   // What the client shows on its terminal.
-  Caller client(TelnetClient(door.port()), Caller::Sees::kConsole, "the telnet client");
+  Caller client(TelnetClient(door.port(), GetParam().term), Caller::Sees::kConsole,
+                "the telnet client");
   ProgramRun& run = door.Start();
   ASSERT_TRUE(client.Play(SavingVisit(Encounter::kAccepted)));
   EXPECT_EQ(run.Wait(), 0) << run.errorOutput();
@@ -49,12 +65,13 @@ TEST_P(E2eTelnetClient, PlaysTheTitleTheForestAndASpellAndShowsWhatAnyLineWouldS
   const auto minutes = NumberAfter(got, "Your choice, Sir Bob [" + kGrey);
   ASSERT_TRUE(strength && minutes) << Printable(got);
   const std::string menu = CottageMenu("Sir Bob", std::to_string(*minutes));
-  EXPECT_EQ(Printable(got),
-            Printable(Typed("E") + ForestWalk(false) + CottageArrival(false) + menu + Typed("S") +
-                      StrengthOffer(false, before.charm) + Typed("Y") +
-                      StrengthPotion(false, static_cast<int>(*strength)) + menu + Typed("N") +
-                      EncounterQuestion(false) + Typed("Y") + Pass(false, true) +
-                      NightEnding(true) + "Connection closed by foreign host.\r\n"));
+  const std::string visit = Typed("E") + ForestWalk(false) + CottageArrival(false) + menu +
+                            Typed("S") + StrengthOffer(false, before.charm) + Typed("Y") +
+                            StrengthPotion(false, static_cast<int>(*strength)) + menu + Typed("N") +
+                            EncounterQuestion(false) + Typed("Y") + Pass(false, true) +
+                            NightEnding(true);
+  EXPECT_EQ(Printable(got), Printable((GetParam().ansiClear ? WithAnsiClears(visit) : visit) +
+                                      "Connection closed by foreign host.\r\n"));
   EXPECT_EQ(shown.find('\xff'), std::string::npos);
 
   // And the visit was saved for the host.
@@ -63,11 +80,15 @@ TEST_P(E2eTelnetClient, PlaysTheTitleTheForestAndASpellAndShowsWhatAnyLineWouldS
   EXPECT_EQ(Describe(node.Player()), Describe(expected));
 }
 
+// An xterm's client names it, and every clear comes as the ANSI clear; a BBS terminal's gets
+// the form feed, byte for byte as every other line.
 INSTANTIATE_TEST_SUITE_P(Handovers, E2eTelnetClient,
-                         ::testing::Values(SocketHandover::kStdio, SocketHandover::kFd3),
-                         [](const ::testing::TestParamInfo<SocketHandover>& test) {
-                           return test.param == SocketHandover::kStdio ? "TelnetStdio"
-                                                                       : "TelnetFd3";
+                         ::testing::Values(TelnetCase{SocketHandover::kStdio, "xterm-256color",
+                                                      true},
+                                           TelnetCase{SocketHandover::kFd3, "ansi", false}),
+                         [](const ::testing::TestParamInfo<TelnetCase>& test) {
+                           return test.param.handover == SocketHandover::kStdio ? "TelnetStdioXterm"
+                                                                                : "TelnetFd3Ansi";
                          });
 
 TEST(E2eTelnetBytes, NegotiationAndAWindowSizeAmongTheAnswersAreNeverTyped) {
@@ -78,8 +99,9 @@ TEST(E2eTelnetBytes, NegotiationAndAWindowSizeAmongTheAnswersAreNeverTyped) {
   RawCaller& caller = *owned;
   ProgramRun& run = door.Start();
   ASSERT_TRUE(caller.WaitFor("  > "));
-  // The offer comes first, then the title as on any line.
-  const std::string offer = "\xff\xfb\x01\xff\xfb\x03";
+  // The offer comes first (the client says nothing of its terminal: a second's wait), then
+  // the title as on any line.
+  const std::string offer = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x18";
   EXPECT_TRUE(caller.Received().starts_with(offer)) << Printable(caller.Received().substr(0, 12));
   EXPECT_EQ(caller.Received().find('\xff', offer.size()), std::string::npos);
   const size_t menu = caller.Received().size();
@@ -92,8 +114,9 @@ TEST(E2eTelnetBytes, NegotiationAndAWindowSizeAmongTheAnswersAreNeverTyped) {
       "E\xff\xf1\r\x00"sv);
   ASSERT_TRUE(caller.WaitFor("<More>", 10, menu));
   const std::string forest = caller.Received().substr(menu);
-  // Only the client's own offers are answered, refused; then the echo and the forest.
-  EXPECT_TRUE(forest.starts_with("\xff\xfe\x1f\xff\xfe\x18" + Typed("E") + "\f\r\n"))
+  // The client's window size is refused, its terminal type asked for (too late for the
+  // title; it never answers), then the echo and the forest.
+  EXPECT_TRUE(forest.starts_with("\xff\xfe\x1f\xff\xfa\x18\x01\xff\xf0" + Typed("E") + "\f\r\n"))
       << Printable(forest);
   EXPECT_EQ(forest.find("Valid Letter"), std::string::npos);
 

@@ -71,6 +71,20 @@ TEST(E2eWaysOut, CallerHangingUpInASpellEndsTheDoorAtOnceWithNothingSaved) {
   }
 }
 
+// The visit is saved once the caller answers its last <More>; a hang-up after that, while
+// the door says where the caller goes and pauses its 2 seconds, is still carrier loss.
+TEST(E2eWaysOut, AHangUpInTheLastPauseIsCarrierLossWithTheVisitSavedAlready) {
+  HostNode node({"--player", "name=`2Sir `0Bob,charm=10"});
+  const PlayerRecord before = node.Player();
+  DoorVisit visit(node, {.clock = ""});  // the real clock: the pause takes its 2 seconds
+  // The visit ends on "Entering the 'Other Places' Square": the door is in its pause.
+  ASSERT_TRUE(visit.Play(SavingVisit(Encounter::kDeclined)));
+  visit.run().HangUp();
+  EXPECT_EQ(visit.End(), 4);
+  EXPECT_EQ(node.Player().charm, before.charm - 2);
+  EXPECT_GT(node.Player().strength, before.strength);
+}
+
 TEST(E2eWaysOut, InactivityAfterASpellEndsTheDoorWithNothingSaved) {
   HostNode node({"--player", "name=`2Sir `0Bob,charm=10"});
   std::map<std::string, std::string> expected = node.Files();

@@ -1,7 +1,7 @@
 // The telnet decoder, fed what a hostile client might send. Each input is used twice:
 //  - as raw bytes off the wire, decoded whole and again in pieces cut where the input says:
 //    the same data and the same answers however it is cut; answers are well-formed
-//    negotiations only; no more data than bytes;
+//    negotiations only (and the question for the terminal type); no more data than bytes;
 //  - as a script of what a client sends (data, negotiations, subnegotiations, one-byte
 //    commands), built into wire bytes with the encoder: decoding gives back exactly the
 //    data, with CR NUL and CR LF as one CR, and no byte of any command.
@@ -35,12 +35,23 @@ Decoded DecodeInPieces(const std::string& wire, const std::vector<size_t>& cuts)
   return out;
 }
 
+// Negotiations (IAC, a verb, an option) and the one question the door asks, for the
+// terminal type (IAC SB TERMINAL-TYPE SEND IAC SE).
 bool WellFormedReplies(const std::string& replies) {
-  if (replies.size() % 3 != 0) return false;
-  for (size_t i = 0; i < replies.size(); i += 3) {
+  const std::string ask = {
+      static_cast<char>(cw::kTelnetIac),          static_cast<char>(cw::kTelnetSb),
+      static_cast<char>(cw::kTelnetTerminalType), static_cast<char>(cw::kTelnetTypeSend),
+      static_cast<char>(cw::kTelnetIac),          static_cast<char>(cw::kTelnetSe)};
+  for (size_t i = 0; i < replies.size();) {
+    if (replies.compare(i, ask.size(), ask) == 0) {
+      i += ask.size();
+      continue;
+    }
+    if (i + 3 > replies.size()) return false;
     const auto iac = static_cast<uint8_t>(replies[i]);
     const auto verb = static_cast<uint8_t>(replies[i + 1]);
     if (iac != cw::kTelnetIac || verb < cw::kTelnetWill) return false;
+    i += 3;
   }
   return true;
 }

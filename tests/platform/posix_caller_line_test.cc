@@ -322,8 +322,10 @@ TEST(PosixLine, ATelnetLineNegotiatesAndPassesOnlyTheCallersBytes) {
   ::setenv("CHARMWRIGHT_COM2", ("telnet:fd:" + std::to_string(sockets[0])).c_str(), 1);
   {
     PosixCallerLine line;
-    line.Open(2, 2400);
-    EXPECT_EQ(ReadMaster(sockets[1]), "\xff\xfb\x01\xff\xfb\x03");  // WILL ECHO, WILL SGA
+    line.Open(2, 2400);  // the client does not answer about its terminal: a second's wait
+    // WILL ECHO, WILL SGA, DO TERMINAL-TYPE
+    EXPECT_EQ(ReadMaster(sockets[1]), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x18");
+    EXPECT_EQ(line.TerminalType(), "");
     const std::string_view typed =
         "E\xff\xfd\x01\xff\xfd\x03\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0\r\x00"
         "\xff\xff\x7f\r\n"sv;
@@ -342,6 +344,73 @@ TEST(PosixLine, ATelnetLineNegotiatesAndPassesOnlyTheCallersBytes) {
   ::close(sockets[0]);
   ::close(sockets[1]);
   ::unsetenv("CHARMWRIGHT_COM2");
+}
+
+// A telnet line of the door's on one end of a socket pair; the test is the client.
+class TelnetTypeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    ::fcntl(sockets[1], F_SETFL, O_NONBLOCK);
+  }
+  void TearDown() override {
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+    ::unsetenv("CHARMWRIGHT_COM2");
+  }
+  void Send(std::string_view bytes) {
+    ASSERT_EQ(::send(sockets[1], bytes.data(), bytes.size(), 0),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  // Opens the door's line as `setting` ("telnet:fd:" or "fd:") names it; the seconds it took.
+  double Open(PosixCallerLine& line, const std::string& setting) {
+    ::setenv("CHARMWRIGHT_COM2", (setting + std::to_string(sockets[0])).c_str(), 1);
+    const auto start = std::chrono::steady_clock::now();
+    line.Open(2, 2400);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  int sockets[2] = {-1, -1};
+};
+
+TEST_F(TelnetTypeTest, AClientThatNamesItsTerminalAtOnceIsNotWaitedForAndItsTypingIsKept) {
+  // The client's answers are there as the line opens: it agrees, names its type, and the
+  // caller has typed already.
+  Send(
+      "\xff\xfb\x18\xff\xfa\x18\x00XTERM-256COLOR\xff\xf0"
+      "E\r\x00"sv);
+  PosixCallerLine line;
+  // The door asks for the type only once the client has agreed; the name follows anyway.
+  const double took = Open(line, "telnet:fd:");
+  EXPECT_LT(took, 0.5);
+  EXPECT_EQ(line.TerminalType(), "XTERM-256COLOR");
+  EXPECT_EQ(ReadMaster(sockets[1]), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x18\xff\xfa\x18\x01\xff\xf0");
+  std::string data;
+  while (line.ByteWaiting()) data += static_cast<char>(line.ReadByte());
+  EXPECT_EQ(data, "E\r");
+}
+
+TEST_F(TelnetTypeTest, AClientThatRefusesEndsTheWaitAndATelnetLineIgnoresTheDoorsTerm) {
+  ::setenv("TERM", "xterm", 1);
+  Send("\xff\xfc\x18"sv);
+  PosixCallerLine line;
+  EXPECT_LT(Open(line, "telnet:fd:"), 0.5);
+  EXPECT_EQ(line.TerminalType(), "");
+}
+
+TEST_F(TelnetTypeTest, AClientThatSaysNothingIsWaitedForOneSecondAndALineWithoutTelnetNotAtAll) {
+  {
+    PosixCallerLine line;
+    const double took = Open(line, "telnet:fd:");
+    EXPECT_GE(took, 0.9);
+    EXPECT_LT(took, 3);
+    EXPECT_EQ(line.TerminalType(), "");
+    EXPECT_EQ(ReadMaster(sockets[1]), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x18");
+  }
+  ::setenv("TERM", "xterm", 1);
+  PosixCallerLine plain;
+  EXPECT_LT(Open(plain, "fd:"), 0.5);
+  EXPECT_EQ(plain.TerminalType(), "");    // a lent descriptor that is not stdio tells no type
+  EXPECT_EQ(ReadMaster(sockets[1]), "");  // and nothing of telnet is sent on it
 }
 
 TEST(PosixLine, NamesAreTakenApartAsThePlatformSettingsSay) {

@@ -37,9 +37,9 @@ Decoded AfterOpen(const std::string& received) {
   return out;
 }
 
-TEST(Telnet, TheOpeningOffersEchoAndSuppressGoAheadOnce) {
+TEST(Telnet, TheOpeningOffersEchoAndSuppressGoAheadAndAsksForTheTerminalTypeOnce) {
   TelnetState s;
-  EXPECT_EQ(TelnetOpen(s), Bytes({IAC, WILL, ECHO, IAC, WILL, SGA}));
+  EXPECT_EQ(TelnetOpen(s), Bytes({IAC, WILL, ECHO, IAC, WILL, SGA, IAC, DO, TTYPE}));
   EXPECT_EQ(TelnetOpen(s), "");
 }
 
@@ -86,8 +86,9 @@ TEST(Telnet, RequestsAreAnsweredOnlyWhenTheyWouldChangeAnOption) {
       {"refusal of an offer gets no answer", Bytes({IAC, DONT, ECHO}), ""},
       {"asked for an option we do not have: refused", Bytes({IAC, DO, TTYPE}),
        Bytes({IAC, WONT, TTYPE})},
-      {"the client's own options: refused", Bytes({IAC, WILL, NAWS, IAC, WILL, TTYPE}),
-       Bytes({IAC, DONT, NAWS, IAC, DONT, TTYPE})},
+      {"the client's own options: refused", Bytes({IAC, WILL, NAWS, IAC, WILL, '\x20'}),
+       Bytes({IAC, DONT, NAWS, IAC, DONT, '\x20'})},
+      {"the client refusing to name its terminal: nothing", Bytes({IAC, WONT, TTYPE}), ""},
       {"the client turning its option off: nothing", Bytes({IAC, WONT, NAWS}), ""},
       {"asked to stop an option that is on: agreed", Bytes({IAC, DO, ECHO, IAC, DONT, ECHO}),
        Bytes({IAC, WONT, ECHO})},
@@ -101,6 +102,63 @@ TEST(Telnet, RequestsAreAnsweredOnlyWhenTheyWouldChangeAnOption) {
     EXPECT_EQ(out.replies, c.replies) << c.what;
     EXPECT_EQ(out.data, "") << c.what;
   }
+}
+
+// The client's side of the terminal-type question, after the door's opening.
+struct TypeCase {
+  const char* what;
+  std::string received;
+  std::string replies;
+  std::string type;
+  bool settled;
+};
+
+TEST(Telnet, TheTerminalTypeIsAskedForOnceTheClientAgreesAndKeptAsNamed) {
+  const std::string ask = Bytes({IAC, SB, TTYPE, 1, IAC, SE});
+  const std::string is = Bytes({IAC, SB, TTYPE, 0});
+  const TypeCase cases[] = {
+      {"agreed, then named", Bytes({IAC, WILL, TTYPE}) + is + "XTERM-256COLOR" + Bytes({IAC, SE}),
+       ask, "XTERM-256COLOR", true},
+      {"refused", Bytes({IAC, WONT, TTYPE}), "", "", true},
+      {"agreed, not yet named", Bytes({IAC, WILL, TTYPE}), ask, "", false},
+      {"agreed twice: asked once", Bytes({IAC, WILL, TTYPE, IAC, WILL, TTYPE}), ask, "", false},
+      {"a second answer does not change the first",
+       Bytes({IAC, WILL, TTYPE}) + is + "ANSI" + Bytes({IAC, SE}) + is + "VT100" + Bytes({IAC, SE}),
+       ask, "ANSI", true},
+      {"a name never asked for is not taken", is + "XTERM" + Bytes({IAC, SE}), "", "", false},
+      {"a name cut short by a command is not taken",
+       Bytes({IAC, WILL, TTYPE}) + is + "XTE" + Bytes({IAC, DO, ECHO}), ask, "", false},
+      {"a 255 in the name is one byte",
+       Bytes({IAC, WILL, TTYPE}) + is + Bytes({'A', IAC, IAC, 'B', IAC, SE}), ask,
+       Bytes({'A', IAC, 'B'}), true},
+      {"a long name is kept to 40 characters",
+       Bytes({IAC, WILL, TTYPE}) + is + std::string(60, 'X') + Bytes({IAC, SE}), ask,
+       std::string(40, 'X'), true},
+      {"a window size between the answers changes nothing",
+       Bytes({IAC, WILL, TTYPE, IAC, SB, NAWS, 0, 80, 0, 24, IAC, SE}) + is + "LINUX" +
+           Bytes({IAC, SE}),
+       ask, "LINUX", true},
+      {"named, then turned off: the name stays",
+       Bytes({IAC, WILL, TTYPE}) + is + "SCREEN" + Bytes({IAC, SE, IAC, WONT, TTYPE}),
+       ask + Bytes({IAC, DONT, TTYPE}), "SCREEN", true},
+  };
+  for (const TypeCase& c : cases) {
+    TelnetState s;
+    TelnetOpen(s);
+    Decoded out;
+    TelnetDecode(s, c.received, out.data, out.replies);
+    EXPECT_EQ(out.replies, c.replies) << c.what;
+    EXPECT_EQ(out.data, "") << c.what;
+    EXPECT_EQ(s.terminalType, c.type) << c.what;
+    EXPECT_EQ(s.typeSettled, c.settled) << c.what;
+  }
+}
+
+TEST(Telnet, AClientOfferingItsTypeUnaskedIsAgreedToAndAsked) {
+  TelnetState s;
+  std::string data, replies;
+  TelnetDecode(s, Bytes({IAC, WILL, TTYPE}), data, replies);
+  EXPECT_EQ(replies, Bytes({IAC, DO, TTYPE, IAC, SB, TTYPE, 1, IAC, SE}));
 }
 
 TEST(Telnet, WithoutAnOfferTheDoorStillAgreesToEchoWhenAsked) {

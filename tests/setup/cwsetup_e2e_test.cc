@@ -179,13 +179,63 @@ TEST_F(CwsetupTest, WithoutAKeyboardItEndsAtOnce) {
   EXPECT_FALSE(HostFileExists(dir / "LORD/IGM/IGM1.DAT"));
 }
 
-TEST_F(CwsetupTest, ArgumentsAreRefusedWithAUsageMessage) {
-  RunOptions options = Options();
-  options.args = {"/N1"};
-  ProgramRun run(BuiltProgram("cwsetup"), options);
-  EXPECT_EQ(run.Wait(10), 2);
-  EXPECT_NE(run.consoleOutput().find("takes no arguments"), std::string::npos);
-  EXPECT_TRUE(SameTerminalSettings(run.ConsoleSettings(), run.consoleSettingsAtStart()));
+// Without the form: the same save, install and uninstall from options, the notices and
+// their causes on standard error, no tone, no pause, the console never touched.
+TEST_F(CwsetupTest, WithOptionsItSavesInstallsAndUninstallsWithoutTheForm) {
+  struct Step {
+    std::vector<std::string> args;
+    int status;
+    std::string errors;
+    std::string menu;
+    std::string list;
+  } steps[] = {
+      {{"--save", "--install"},
+       0,
+       "",
+       kOtherMenu + kMenuLine + kMenuSeparator,
+       kOtherModule + kModuleEntry},
+      {{"--host", "C:\\LORD\\", "--uninstall"},
+       0,
+       "",
+       kOtherMenu + "\r\n" + kMenuSeparator,
+       kOtherModule},
+      {{"--module=C:\\NONE\\", "--save", "--install"},
+       3,
+       "cwsetup: The Directory C:\\NONE\\ does not exist.\n"
+       "cwsetup: cannot save \"C:\\NONE\\IGM1.DAT\" (" +
+           dir.path() +
+           "/NONE): Path not found (error 76): No such file or directory\n"
+           "cwsetup: Config file not Installed.\n"
+           "cwsetup: install refused: the node configuration was not saved in this run\n",
+       kOtherMenu + "\r\n" + kMenuSeparator,
+       kOtherModule},
+      {{"--node", "123", "--save"},
+       2,
+       "cwsetup: --node '123': it takes at most 2 characters, not 3\n"
+       "Usage: cwsetup\n"
+       "       cwsetup [--node N] [--host DIR] [--module DIR] [--irq TEXT] ACTION...\n"
+       "       cwsetup --help | -h | --version\n"
+       "(cwsetup --help tells more)\n",
+       kOtherMenu + "\r\n" + kMenuSeparator,
+       kOtherModule},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.args.front());
+    RunOptions options = Options();
+    options.faketime = "";  // the real clock: a notice would pause 2 seconds
+    options.args = step.args;
+    options.errors = ErrorsTo::kCapture;
+    const auto started = std::chrono::steady_clock::now();
+    ProgramRun run(BuiltProgram("cwsetup"), options);
+    EXPECT_EQ(run.Wait(10), step.status);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(run.errorOutput(), step.errors);
+    EXPECT_EQ(run.consoleOutput(), "");
+    EXPECT_TRUE(SameTerminalSettings(run.ConsoleSettings(), run.consoleSettingsAtStart()));
+    EXPECT_EQ(ReadHostFile(dir / "LORD/3RDMENU.TXT"), step.menu);
+    EXPECT_EQ(ReadHostFile(dir / "LORD/3RDPARTY.DAT"), step.list);
+  }
+  EXPECT_EQ(ReadHostFile(dir / "LORD/IGM/IGM1.DAT"), "C:\\LORD\\\r\nC:\\LORD\\IGM\\\r\n0\r\n");
 }
 
 }  // namespace

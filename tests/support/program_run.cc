@@ -63,6 +63,9 @@ ProgramRun::ProgramRun(const std::string& program, RunOptions options) {
     const size_t eq = entry.find('=');
     if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
+  // Whatever terminal the tests run in is not the caller's: a program gets a TERM only when
+  // the test names one.
+  env.erase("TERM");
   if (!options.lineVariable.empty()) {
     env[options.lineVariable] = options.line == LineOn::kStdio ? "stdio"
                                 : options.line == LineOn::kFd3 ? "fd:3"

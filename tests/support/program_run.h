@@ -32,7 +32,7 @@ enum class ErrorsTo {
 
 struct RunOptions {
   std::vector<std::string> args;
-  std::map<std::string, std::string> env;  // added to the test's own environment
+  std::map<std::string, std::string> env;  // added to the test's own environment, less TERM
   std::string cwd;                         // "" for the test's own
   LineOn line = LineOn::kDevicePath;
   // With kStdio or kFd3: a descriptor of the test's (a socket, as inetd hands one over)

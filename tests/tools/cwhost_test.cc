@@ -131,8 +131,9 @@ TEST_F(CwhostTest, TakesPlayersFromADescriptionFileAndDropLinesAsGiven) {
 }
 
 TEST_F(CwhostTest, ShowsARecordFieldByField) {
-  ASSERT_EQ(Run({"create", "--player", "name=`2Sir Bob,charm=10,weapon=\x84\x1B[2J\\\""}).status,
-            0);
+  // The weapon typed in UTF-8: its a-umlaut is stored as code page 437's byte 0x84.
+  ASSERT_EQ(
+      Run({"create", "--player", "name=`2Sir Bob,charm=10,weapon=\xC3\xA4\x1B[2J\\\""}).status, 0);
   const Outcome outcome = Run({"show", "c:\\lord\\player.dat", "1"});
   EXPECT_EQ(outcome.status, 0);
   for (const char* line :
@@ -169,6 +170,17 @@ TEST_F(CwhostTest, FailuresSayWhatAndEndWithAStatus) {
       {{"watch"}, 2, "watch takes NODE [--host DIR]"},
       {{"watch", "100"}, 2, "NODE takes a whole number from 0 to 99"},
       {{"watch", "1", "--follow"}, 2, "unknown option '--follow' of watch"},
+      // A text the DOS host could not read as it was meant.
+      {{"create", "--player", "name=Zo\xE2\x82\xAC"},
+       2,
+       "cwhost: player field name: 'Zo\xE2\x82\xAC' holds '\xE2\x82\xAC', which code page 437 "
+       "does not have"},
+      {{"create", "--last", "Zo\xEB"},
+       2,
+       "cwhost: --last: 'Zo\\xeb' holds a byte that is not UTF-8"},
+      // start's own mistakes carry the program's name too, and are start's failure.
+      {{"start", "--bogus", "1"}, 125, "cwhost: unknown option '--bogus' of start"},
+      {{"start"}, 125, "cwhost: start takes NODE [--module N] [--host DIR]"},
       // What the command line holds reaches the report escaped, never as a control sequence.
       {{"frob\x1b[2J"}, 2, "cwhost: unknown command 'frob\\x1b[2J'"},
       {{"show", "C:\\LORD\\\x1b]0;X\a"}, 1, "C:\\LORD\\\\x1b]0;X\\x07"},
@@ -191,11 +203,46 @@ TEST_F(CwhostTest, ShowRefusesARecordOutsideTheFile) {
       << outcome.output;
 }
 
-TEST_F(CwhostTest, HelpTellsTheCommands) {
-  const Outcome outcome = Run({"--help"});
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_NE(outcome.output.find("cwhost create [OPTION...]"), std::string::npos);
-  EXPECT_NE(outcome.output.find("cwhost show FILE [RECORD]"), std::string::npos);
+TEST_F(CwhostTest, HelpTellsTheCommandsWhereverItIsAskedFor) {
+  const std::vector<std::string> asked[] = {{"--help"},
+                                            {"-h"},
+                                            {"start", "--help"},
+                                            {"start", "1", "-h"},
+                                            {"create", "-h"},
+                                            {"show", "--help"},
+                                            {"link-program", "-h"}};
+  for (const std::vector<std::string>& args : asked) {
+    const Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 0) << args.back();
+    EXPECT_NE(outcome.output.find("cwhost create [OPTION...]"), std::string::npos);
+    EXPECT_NE(outcome.output.find("cwhost show FILE [RECORD]"), std::string::npos);
+    EXPECT_NE(outcome.output.find("\nExit status:\n  0"), std::string::npos) << outcome.output;
+  }
+  EXPECT_FALSE(test::HostFileExists(dir / "LORD"));
+}
+
+// Names typed on a Linux terminal are UTF-8; the DOS host reads code page 437: cwhost stores
+// them so, and shows them back as UTF-8.
+TEST_F(CwhostTest, NamesGivenInUtf8AreStoredInCodePage437AndShownInUtf8) {
+  ASSERT_EQ(Run({"create", "--player", "name=Sir Zo\xC3\xAB,armour=\xE2\x95\x94Ma\xC3\xAFl",
+                 "--first", "Zo\xC3\xAB", "--last", "M\xC3\xBCller"})
+                .status,
+            0);
+  PlayerRecord player;
+  ASSERT_EQ(ReadPlayerRecord(files, "C:\\LORD\\PLAYER.DAT", 1, player), 30);
+  EXPECT_EQ(player.name, FixedWidth("Sir Zo\x89", 20));
+  EXPECT_EQ(player.armour, FixedWidth("\xC9Ma\x8Bl", 20));
+  const std::string drop = ReadHostFile(dir / "LORD/INFO.1");
+  EXPECT_NE(drop.find("\r\nZo\x89\r\nM\x81ller\r\n"), std::string::npos);
+  const Outcome shown = Run({"show", "C:\\LORD\\PLAYER.DAT", "1"});
+  EXPECT_NE(shown.output.find("name           \"Sir Zo\xC3\xAB\"  shown as \"Sir Zo\xC3\xAB\""),
+            std::string::npos)
+      << shown.output;
+  // 20 characters fit, however many bytes their UTF-8 takes.
+  EXPECT_EQ(Run({"create", "--player",
+                 "name=" + std::string(10, 'a') + "\xC3\xAB\xC3\xAB" + std::string(8, 'b')})
+                .status,
+            0);
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST_P(TelnetRecipe, ACallerWithARealTelnetClientPlaysAVisitThroughCwhostStart) 
   client.args = {"127.0.0.1", port};
   client.lineVariable = "";
   client.console = TerminalStart::kCooked;  // a caller's own terminal; telnet sets its modes
+  client.env["TERM"] = "ansi";              // a BBS terminal, which clears on a form feed
   ProgramRun telnet(kTelnetClient, client);
   Caller caller(telnet, Caller::Sees::kConsole, "the telnet client");
   ASSERT_TRUE(caller.Await("Escape character is"));

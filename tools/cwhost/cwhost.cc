@@ -19,6 +19,7 @@
 #include "platform/report_text.h"
 #include "platform/runtime_error.h"
 #include "tools/cwhost/child_program.h"
+#include "tools/cwhost/exit_statuses.h"
 #include "tools/cwhost/host_setup.h"
 #include "tools/cwhost/host_start.h"
 #include "tools/cwhost/link_program.h"
@@ -38,7 +39,7 @@ constexpr char kUsage[] = R"(Usage:
   cwhost watch NODE [--host DIR]  watch node NODE's door and type on its local keyboard
   cwhost link-program [DIR] [--force]
                                   make DIR\CWRIGHT1.EXE a link to the installed door
-  cwhost --help                   this text
+  cwhost --help | -h              this text (also after a command)
   cwhost --version                the version of the programs
 
 Every path is a DOS path, resolved as the door resolves it: "C:" stands for the directory
@@ -100,15 +101,15 @@ link-program puts CWRIGHT1.EXE into the module directory DIR (C:\LORD\IGM\ unles
 a symbolic link to the cwright1 installed beside cwhost. An existing CWRIGHT1.EXE that is
 not such a link is kept unless --force is given.
 
-Exit status: 0 done, 1 a file could not be read or written, 2 a command line or
-description that cannot be used. start ends with the module's own status; with 125 when
-it could not start the module, 126 when the program cannot run, 127 when it is missing.
-
 Example:
   CHARMWRIGHT_DRIVE_C=/srv/bbs cwhost create --node 1 --com 1 --baud 2400 --minutes 30 \
       --player 'name=`2Sir Bob,level=3,sex=5,charm=10'
   cwhost show 'C:\LORD\PLAYER.DAT' 1
+
 )";
+
+// --help or -h among a command's options: the usage instead of the command.
+struct HelpWanted {};
 
 std::string YesNo(std::string_view option, std::string_view value, const std::string& prefix) {
   if (value == "yes" || value == "YES" || value == "y" || value == "Y") return prefix + "YES";
@@ -124,6 +125,7 @@ class Options {
   // The next option's name; its value, when joined by "=", waits for Value().
   std::string Take() {
     std::string arg = args_[next_++];
+    if (arg == "--help" || arg == "-h") throw HelpWanted();
     joined_.reset();
     const size_t equals = arg.find('=');
     if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
@@ -187,9 +189,9 @@ int Create(PosixFileSystem& files, Options& options) {
     } else if (option == "--minutes") {
       number(option, 5, kLow16, kHigh16);
     } else if (option == "--first") {
-      setup.dropLines[7] = options.Value(option);
+      setup.dropLines[7] = DosText(option, options.Value(option));
     } else if (option == "--last") {
-      setup.dropLines[8] = options.Value(option);
+      setup.dropLines[8] = DosText(option, options.Value(option));
     } else if (option == "--com") {
       number(option, 9, kLow16, kHigh16);
     } else if (option == "--baud") {
@@ -254,9 +256,11 @@ int Watch(PosixFileSystem& files, Options& options) {
 }
 
 int Start(PosixFileSystem& files, Options& options) {
-  // Everything start says goes to the report, which never reaches a caller on standard
-  // output, its own command-line mistakes included.
+  // Nothing start says reaches a caller on standard output: its report goes there only when
+  // that is not the caller's line, its own command-line mistakes to standard error (or the
+  // system log), as every program's usage errors go, with the program's name.
   PosixReporter report(ReportPlaces{"cwhost", true, nullptr, true, "cwhost: ", LOG_NOTICE});
+  PosixReporter mistakes(ReportPlaces{"cwhost", true, nullptr, false, "cwhost: "});
   StartOptions start;
   std::vector<std::string> operands;
   try {
@@ -275,7 +279,7 @@ int Start(PosixFileSystem& files, Options& options) {
     if (operands.size() != 1) throw UsageError("start takes NODE [--module N] [--host DIR]");
     start.node = static_cast<int16_t>(ParseInteger("NODE", operands[0], 0, 99));
   } catch (const UsageError& e) {
-    report.Report(e.what());
+    mistakes.Report(e.what());
     return kStartFailed;
   }
   return StartModule(files, start, report);
@@ -306,24 +310,31 @@ int LinkProgramCommand(PosixFileSystem& files, Options& options) {
   return 0;
 }
 
+int ShowUsage() {
+  std::fputs(kUsage, stdout);
+  std::fputs(ExitStatusHelp(kHostExitStatuses).c_str(), stdout);
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   if (argc < 2) throw UsageError("no command (cwhost --help tells them)");
   const std::string command = argv[1];
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (command == "--help" || command == "-h" || command == "help") return ShowUsage();
   if (command == "--version" && argc == 2) {
     std::puts("cwhost (Charmwright) " CHARMWRIGHT_VERSION);
     return 0;
   }
   PosixFileSystem files;
   Options options(argc, argv, 2);
-  if (command == "create") return Create(files, options);
-  if (command == "show") return Show(files, options);
-  if (command == "start") return Start(files, options);
-  if (command == "watch") return Watch(files, options);
-  if (command == "link-program") return LinkProgramCommand(files, options);
+  try {
+    if (command == "create") return Create(files, options);
+    if (command == "show") return Show(files, options);
+    if (command == "start") return Start(files, options);
+    if (command == "watch") return Watch(files, options);
+    if (command == "link-program") return LinkProgramCommand(files, options);
+  } catch (const HelpWanted&) {
+    return ShowUsage();
+  }
   throw UsageError("unknown command '" + command + "' (cwhost --help tells them)");
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "platform/basic_text.h"
 #include "platform/cp437.h"
@@ -30,11 +31,12 @@ struct Setter {
   void Text(const char* name, size_t, size_t capacity, std::string& text) {
     if (!SameName(name, wanted)) return;
     found = true;
-    if (value.size() > capacity) {
+    const std::string dos = DosText("player field " + std::string(name), value);
+    if (dos.size() > capacity) {
       throw UsageError("player field " + std::string(name) + " holds at most " +
                        std::to_string(capacity) + " characters: '" + std::string(value) + "'");
     }
-    text = FixedWidth(value, capacity);
+    text = FixedWidth(dos, capacity);
   }
   template <class Number>
   void Set(const char* name, Number& field) {
@@ -50,6 +52,17 @@ struct Setter {
 };
 
 }  // namespace
+
+std::string DosText(const std::string& what, std::string_view utf8) {
+  std::string refused;
+  if (std::optional<std::string> dos = Cp437FromUtf8(utf8, &refused)) return *dos;
+  const bool character = refused.size() > 1;
+  throw UsageError(what + ": '" + std::string(utf8) + "' holds " +
+                   (character ? "'" + refused + "', which code page 437 does not have"
+                              : "a byte that is not UTF-8") +
+                   " (the host's files are code page 437: give the text in UTF-8, with "
+                   "characters code page 437 has)");
+}
 
 std::string QuotedText(std::string_view text) {
   std::string shown = "\"";

@@ -17,8 +17,14 @@ int64_t ParseInteger(std::string_view what, std::string_view value, int64_t low,
 // The record a player description starts from: a level 1 player with a stick and a coat.
 PlayerRecord DefaultPlayer();
 
-// Sets one field by its name (any letter case). Throws UsageError for an unknown name, a
-// number outside the field's range or a text longer than its capacity.
+// A text given in UTF-8 (a name typed on a Linux terminal) in the host's code page 437, as
+// the DOS host reads its files. Throws UsageError, naming `what`, for a character code page
+// 437 does not have or bytes that are not UTF-8.
+std::string DosText(const std::string& what, std::string_view utf8);
+
+// Sets one field by its name (any letter case); a text is taken in UTF-8 (see DosText).
+// Throws UsageError for an unknown name, a number outside the field's range, a text longer
+// than its capacity or one that DosText refuses.
 void SetPlayerField(PlayerRecord& record, std::string_view name, std::string_view value);
 
 // "name=`2Sir Bob,level=3": fields separated by commas, each NAME=VALUE.

@@ -1,6 +1,7 @@
 #include "door/adventure/title_screen.h"
 
 #include "door/terminal/program_end.h"
+#include "door/terminal/send_text.h"
 #include "tests/door/adventure/adventure_fixture.h"
 
 namespace cw {
@@ -33,6 +34,21 @@ TEST_P(TitleScreenBytesTest, SendsTheTitleScreenAndMenuThenLeavesByR) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AnsiAndPlain, TitleScreenBytesTest, ::testing::Bool());
+
+TEST_F(TitleScreenTest, OnAnXtermEveryClearIsTheAnsiClearAndAllElseStaysByteForByte) {
+  platform.SetTerminalType("xterm-256color");
+  platform.ClearSent();
+  Type("R\r");
+  RunExpecting(ExitRow::kNormalReturn, [&] { EnterTitleScreen(a); });
+  std::string expected = TitleBytes(true) + test::Typed("R") + test::ReturnToHostText(true);
+  int clears = 0;
+  for (size_t at; (at = expected.find('\f')) != std::string::npos; ++clears) {
+    expected.replace(at, 1, kAnsiClear);
+  }
+  // The title screen's own form feed, its ClearScreen, and the two of the way back to the host.
+  EXPECT_EQ(clears, 4);
+  EXPECT_EQ(platform.sent(), expected);
+}
 
 TEST_F(TitleScreenTest, SetsTheProductTextsAndClearsTheStrengthAndAnySpellFlags) {
   a.state.StrengthDone = a.state.GoldDone = a.state.CharmDone = a.state.SpellDone = 1;

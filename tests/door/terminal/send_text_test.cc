@@ -125,6 +125,62 @@ TEST_F(SendTextTest, ClearScreenClearsTheWindowAndSendsAFormFeedLine) {
   EXPECT_EQ(platform.screen().CursorCol(), 1);
 }
 
+// A clear as each terminal gets it: the ANSI home and clear where a form feed would only move
+// down a line, and only while the colour sequences are on; the form feed everywhere else.
+// The line end after it stays, so the cursor ends on the second row either way.
+TEST(ClearScreenOnTerminals, TerminalsThatTakeFormFeedAsALineFeedGetTheAnsiClear) {
+  const std::string ansiClear = "\x1b[H\x1b[2J\r\n";
+  struct Case {
+    const char* type;
+    bool ansi;
+    std::string sent;
+  } cases[] = {
+      {"xterm", true, ansiClear},
+      {"xterm-256color", true, ansiClear},
+      {"XTERM-256COLOR", true, ansiClear},  // as telnet clients name it
+      {"screen.xterm-256color", true, ansiClear},
+      {"tmux-256color", true, ansiClear},
+      {"rxvt-unicode", true, ansiClear},
+      {"putty", true, ansiClear},
+      {"linux", true, ansiClear},
+      {"vt100", true, ansiClear},
+      {"VT102", true, ansiClear},
+      {"vt220", true, ansiClear},
+      {"xterm", false, "\f\r\n"},  // no colour sequences: the classic bytes
+      {"vt100-am", true, "\f\r\n"},
+      {"vt52", true, "\f\r\n"},
+      {"ansi", true, "\f\r\n"},
+      {"ansi-bbs", true, "\f\r\n"},
+      {"syncterm", true, "\f\r\n"},
+      {"dumb", true, "\f\r\n"},
+      {"", true, "\f\r\n"},  // unknown, or no answer
+  };
+  for (const Case& c : cases) {
+    ScriptedPlatform platform;
+    Terminal t{platform.clock(), platform.console(), platform.line(), platform.files(), {}};
+    platform.SetTerminalType(c.type);
+    SetUpPort(t, PortSettings{1, 2400, 0, c.ansi, false});
+    t.state.CurrentText = "old text";
+    SendText(t);
+    platform.ClearSent();
+    ClearScreen(t);
+    EXPECT_EQ(platform.sent(), c.sent) << c.type << (c.ansi ? " with ANSI" : " without");
+    EXPECT_EQ(platform.screen().CursorRow(), 2) << c.type;
+    EXPECT_EQ(platform.screen().RowText(1), std::string(80, ' ')) << c.type;
+  }
+}
+
+TEST_F(SendTextTest, OnlyALoneFormFeedIsAClearAndOtherTextKeepsItsFormFeeds) {
+  platform.SetTerminalType("xterm");
+  ConnectCaller();
+  t.state.CurrentText = "a\fb";
+  SendText(t);
+  t.state.CurrentText = "\f";
+  t.state.StayOnLine = 1;
+  SendText(t);
+  EXPECT_EQ(platform.sent(), "a\fb\r\n\f");
+}
+
 TEST_F(SendTextTest, LocalModeNeverTouchesTheLine) {
   LocalOnly();
   EXPECT_EQ(t.state.LocalNode, 1);
