@@ -1,6 +1,8 @@
-# The Debian package, built by CPack (scripts/package): the installed programs, manual pages
-# and documentation under /usr, the run-time dependencies computed by dpkg-shlibdeps from
-# what the programs load (the C library alone).
+# The Debian package, built by CPack (scripts/package): the programs in /usr/games, their
+# manual pages and documents under /usr/share, and the trial service (package/): its units,
+# settings, examples and maintainer scripts. The run-time dependencies are computed by
+# dpkg-shlibdeps from what the programs load (the C library alone), and adduser for the
+# maintainer scripts.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME charmwright)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -14,17 +16,28 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "reaches from the host game's menu of other places (a walk through a misty"
   "forest to a cottage where spells of strength, gold and charm are sold), the"
   "installer cwsetup, and cwhost, a stand-in for the host game that makes a"
-  "node's files and runs the registered door, for a trial under inetd or a"
-  "systemd socket unit.")
-set(CW_PACKAGE_MAINTAINER "The Charmwright developers <charmwright@localhost>"
-    CACHE STRING "The Maintainer field of the Debian package")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CW_PACKAGE_MAINTAINER}")
+  "node's files and runs the registered door."
+  "."
+  "The package also holds a trial service, off until the system operator"
+  "enables it: the system user charmwright, a telnet socket unit with its"
+  "sandboxed visit service, and examples for inetd and for SSH.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CW_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openbsd-inetd | inet-superserver, openssh-server")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/package/postinst ${PROJECT_SOURCE_DIR}/package/prerm
+    ${PROJECT_SOURCE_DIR}/package/postrm ${PROJECT_SOURCE_DIR}/package/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# The package's parts of the install: the programs in games/ and the trial service
+# (cw_package), the manual pages and documents (cw_documents); not the programs in bin/.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};cw_package;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};cw_documents;/")
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)

@@ -211,7 +211,10 @@ int RemoveStale(const std::string& lockPath, const struct stat& judged) {
   struct stat moved;
   if (::lstat(aside.c_str(), &moved) == 0 &&
       (moved.st_dev != judged.st_dev || moved.st_ino != judged.st_ino)) {
-    ::link(aside.c_str(), lockPath.c_str());
+    // Put back where it stood; a lock made at the name meanwhile stays (EEXIST), and that
+    // one then holds the device.
+    if (::link(aside.c_str(), lockPath.c_str()) != 0) {
+    }
   }
   ::unlink(aside.c_str());
   return 0;

@@ -46,6 +46,14 @@ ensure_build_tools() {
   command -v strace >/dev/null || missing+=(strace)
   # A real terminal for the tests of cwhost watch.
   command -v tmux >/dev/null || missing+=(tmux)
+  # The SSH recipe's test runs a real sshd of its own (in a scratch root, on a loopback port)
+  # and a real client. Installing openssh-server also sets up the machine's own sshd.
+  [ -x /usr/sbin/sshd ] || missing+=(openssh-server)
+  command -v ssh >/dev/null || missing+=(openssh-client)
+  command -v ssh-keygen >/dev/null || missing+=(openssh-client)
+  # Its scratch root (tests/support/scratch-root): unshare and the loopback device.
+  command -v unshare >/dev/null || missing+=(util-linux)
+  command -v ip >/dev/null || missing+=(iproute2)
   install_missing "${missing[@]}"
 }
 
@@ -59,11 +67,20 @@ ensure_package_tools() {
   install_missing "${missing[@]}"
 }
 
-# What the package's check needs to render the manual pages.
-ensure_manual_tools() {
+# What the package's check needs besides: lintian, man-db and groff to render the manual
+# pages, systemd's tools to rate and verify the units and to stand in for the socket unit,
+# tmux to type into cwsetup's form, and what the scratch root needs.
+ensure_package_check_tools() {
   local missing=()
+  command -v lintian >/dev/null || missing+=(lintian)
   command -v man >/dev/null || missing+=(man-db)
   command -v groff >/dev/null || missing+=(groff-base)
+  command -v systemd-analyze >/dev/null || missing+=(systemd)
+  command -v systemd-socket-activate >/dev/null || missing+=(systemd)
+  command -v dpkg-parsechangelog >/dev/null || missing+=(dpkg-dev)
+  command -v tmux >/dev/null || missing+=(tmux)
+  command -v unshare >/dev/null || missing+=(util-linux)
+  command -v ip >/dev/null || missing+=(iproute2)
   install_missing "${missing[@]}"
 }
 

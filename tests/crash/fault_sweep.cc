@@ -1,6 +1,8 @@
 #include "tests/crash/fault_sweep.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,12 +39,42 @@ constexpr char kUnnamed[] = "(no name)";
 
 // One entry of a tree: a file's content and mode, where a link points, or a directory.
 struct Entry {
-  char kind = 'f';  // 'f' file, 'l' link, 'd' directory
+  char kind = 'f';  // 'f' file, 'l' link, 'd' directory, 's' socket
   std::string content;
   unsigned mode = 0;
   bool operator==(const Entry&) const = default;
 };
 using Tree = std::map<std::string, Entry>;  // by the path below the root
+
+// Copies what a run left at `from` to `to`, its directories made as they were; a socket (one
+// nobody listens at any more) is made anew, bound and closed.
+void CopyLeftover(const std::string& from, const std::string& to) {
+  const fs::path parent = fs::path(from).parent_path();
+  const fs::path toParent = fs::path(to).parent_path();
+  if (!fs::exists(toParent)) {
+    fs::create_directories(toParent);
+    fs::permissions(toParent, fs::status(parent).permissions());
+  }
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", to.c_str());
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      throw std::runtime_error("cannot make a socket at " + to);
+    }
+    ::close(fd);
+    ::chmod(to.c_str(), st.st_mode & 07777);
+    return;
+  }
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+}
+
+// Whether a call's paths are the watch's directory or socket alone (never a host file).
+bool IsWatchCall(const std::string& paths) {
+  return paths.starts_with("LORD/CWRIGHT.W") && paths.find(' ') == std::string::npos;
+}
 
 Tree Snapshot(const std::string& root) {
   Tree tree;
@@ -57,6 +89,8 @@ Tree Snapshot(const std::string& root) {
       entry.content = fs::read_symlink(item.path()).string();
     } else if (S_ISDIR(st.st_mode)) {
       entry.kind = 'd';
+    } else if (S_ISSOCK(st.st_mode)) {
+      entry.kind = 's';  // the watch's socket a killed door left
     } else {
       entry.content = ReadHostFile(item.path().string());
     }
@@ -71,6 +105,7 @@ std::string Describe(const Entry* entry) {
   std::snprintf(mode, sizeof mode, "%04o", entry->mode);
   if (entry->kind == 'l') return "a link to " + entry->content;
   if (entry->kind == 'd') return "a directory";
+  if (entry->kind == 's') return std::string("a socket, mode ") + mode;
   return std::to_string(entry->content.size()) + " bytes, mode " + mode;
 }
 
@@ -242,6 +277,10 @@ class Sweep {
     if (!accepted_.empty())
       figures_ += "; status 0 with the new files after a failure of a call that fails anyway:";
     for (const std::string& call : accepted_) figures_ += " " + call;
+    std::sort(watchOff_.begin(), watchOff_.end());
+    watchOff_.erase(std::unique(watchOff_.begin(), watchOff_.end()), watchOff_.end());
+    if (!watchOff_.empty()) figures_ += "; the watch off and the visit saved after a failure of:";
+    for (const std::string& call : watchOff_) figures_ += " " + call;
     std::sort(problems_.begin(), problems_.end());
     return problems_;
   }
@@ -431,7 +470,16 @@ class Sweep {
       Problem(label + ": the program did not end by itself and was killed");
     }
     if (!killed && outcome.status == 0) {
-      if (!call.failed) {
+      if (IsWatchCall(call.paths)) {
+        // The watch's own socket and directory, no host file: a failure there turns the watch
+        // off (or leaves a socket the next door replaces), and the visit goes on.
+        if (!allNew) {
+          Problem(label + ": status 0, but the files are not the new ones");
+        } else {
+          std::lock_guard<std::mutex> hold(lock_);
+          watchOff_.push_back(call.name + " #" + std::to_string(call.when));
+        }
+      } else if (!call.failed) {
         Problem(label + ": the failure was ignored: status 0");
       } else if (allNew) {
         std::lock_guard<std::mutex> hold(lock_);
@@ -537,10 +585,7 @@ class Sweep {
     }
     TempDir next;
     Prepare(next.path());
-    for (const std::string& name : leftovers) {
-      fs::copy(root + "/" + name, next / name,
-               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
+    for (const std::string& name : leftovers) CopyLeftover(root + "/" + name, next / name);
     const Outcome outcome = Play(next.path(), nullptr, scenario_.keys);
     const Tree after = Snapshot(next.path());
     if (outcome.status != 0) {
@@ -573,6 +618,7 @@ class Sweep {
   std::vector<std::string> problems_;
   std::map<std::string, int> leftovers_;
   std::vector<std::string> accepted_;  // calls whose injected failure ended well, as argued
+  std::vector<std::string> watchOff_;  // calls of the watch whose failure left the visit whole
 };
 
 }  // namespace

@@ -84,11 +84,11 @@ class BoardRecipe : public ::testing::Test {
   // `text` with the recipe's paths put where this test has them.
   std::string Here(std::string text) const {
     const std::pair<std::string, std::string> paths[] = {
-        {"/srv/charmwright", node.root()},
+        {"/var/games/charmwright", node.root()},
         {"/srv/bbs", node.root()},
         {"/srv/flux/dos/c", node.root()},
-        {"/usr/bin/cwhost", BuiltProgram("cwhost")},
-        {"/usr/bin/cwright1", BuiltProgram("cwright1")},
+        {"/usr/games/cwhost", BuiltProgram("cwhost")},
+        {"/usr/games/cwright1", BuiltProgram("cwright1")},
     };
     for (const auto& [from, to] : paths) {
       for (size_t at; (at = text.find(from)) != std::string::npos;)
