@@ -55,39 +55,60 @@ std::optional<Match> MatchComponent(const std::string& dir, const std::string& n
   return first;
 }
 
+// A DOS path taken apart: the directory it starts from ("" is the current one) and its
+// components as written. Throws for a name the system cannot take.
+struct DosPathParts {
+  std::string base;
+  std::vector<std::string> components;
+};
+DosPathParts SplitDosPath(std::string_view dosPath,
+                          const std::function<std::optional<std::string>(char)>& drive) {
+  const std::string subject(dosPath);
+  if (dosPath.empty() || dosPath.find('\0') != std::string_view::npos) {
+    ThrowFileError(kBadFileName, subject, "",
+                   dosPath.empty() ? "the name is empty" : "the name holds a NUL byte");
+  }
+  DosPathParts parts;
+  std::string_view rest = dosPath;
+  const bool hasDrive = rest.size() >= 2 && rest[1] == ':' &&
+                        ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
+  if (hasDrive) {
+    parts.base = drive(AsciiUpper(rest[0])).value_or("/");
+    if (parts.base.empty()) parts.base = "/";
+    rest.remove_prefix(2);
+  } else if (IsSeparator(rest[0])) {
+    parts.base = "/";
+  }
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = start;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    if (end - start > kLongestName) ThrowSystemError(ENAMETOOLONG, subject, "");
+    if (end > start) parts.components.emplace_back(rest.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
 }  // namespace
 
 std::string DriveVariable(char drive) {
   return std::string("CHARMWRIGHT_DRIVE_") + AsciiUpper(drive);
 }
 
+std::string SpellDosPath(std::string_view dosPath,
+                         const std::function<std::optional<std::string>(char)>& drive) {
+  DosPathParts parts = SplitDosPath(dosPath, drive);
+  std::string path = std::move(parts.base);
+  for (const std::string& component : parts.components) path = Join(path, component);
+  return path.empty() ? "." : path;
+}
+
 ResolvedPath ResolveDosPath(std::string_view dosPath, const PathLookup& lookup) {
   const std::string subject(dosPath);
-  if (dosPath.empty() || dosPath.find('\0') != std::string_view::npos) {
-    ThrowFileError(kBadFileName, subject, "",
-                   dosPath.empty() ? "the name is empty" : "the name holds a NUL byte");
-  }
-  std::string base;  // "" is the current directory
-  std::string_view rest = dosPath;
-  const bool hasDrive = rest.size() >= 2 && rest[1] == ':' &&
-                        ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
-  if (hasDrive) {
-    base = lookup.drive(AsciiUpper(rest[0])).value_or("/");
-    if (base.empty()) base = "/";
-    rest.remove_prefix(2);
-  } else if (IsSeparator(rest[0])) {
-    base = "/";
-  }
-
-  std::vector<std::string> components;
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = start;
-    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    if (end - start > kLongestName) ThrowSystemError(ENAMETOOLONG, subject, "");
-    if (end > start) components.emplace_back(rest.substr(start, end - start));
-    start = end + 1;
-  }
+  DosPathParts parts = SplitDosPath(dosPath, lookup.drive);
+  const std::string& base = parts.base;
+  const std::vector<std::string>& components = parts.components;
 
   ResolvedPath result{base, true};
   if (components.empty()) {

@@ -40,6 +40,13 @@ struct ResolvedPath {
 // caller decides (53 when opening to read, the name as written when creating).
 ResolvedPath ResolveDosPath(std::string_view dosPath, const PathLookup& lookup);
 
+// The host path a DOS path names when every component is spelled as it exists, without a
+// look at the file tree (the drive map aside): what resolution comes to nearly always, so a
+// caller that finds it there needs no component matched. Throws as ResolveDosPath does for a
+// name the system cannot take.
+std::string SpellDosPath(std::string_view dosPath,
+                         const std::function<std::optional<std::string>(char drive)>& drive);
+
 // The environment variable that assigns a drive: CHARMWRIGHT_DRIVE_C for 'C'.
 std::string DriveVariable(char drive);
 

@@ -44,16 +44,20 @@ void Replacement::OpenTarget() {
 }
 
 void Replacement::CreateTemporary() {
-  // Whatever stands at the name goes, a link included (the link itself, never what it
-  // names); the exclusive creation then fails rather than follow anything put there since.
-  if (const int err = files_.Unlink(temporaryHostPath_); err != 0 && err != ENOENT) {
-    ThrowSystemError(err, temporarySubject_, temporaryHostPath_);
-  }
+  // Created exclusively, never through anything standing at the name. Whatever stands there
+  // (a temporary file a crash left, a link) goes, the link itself and never what it names,
+  // and the creation is tried once more; it then fails rather than follow anything put
+  // there since.
   // Only this program can read it until it has the replaced file's permissions.
   const uint32_t mode = old_ ? 0600 : 0666;
-  int err =
-      files_.Open(temporaryHostPath_, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow,
-                  mode, temporary_);
+  const unsigned flags = kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow;
+  int err = files_.Open(temporaryHostPath_, flags, mode, temporary_);
+  if (err == EEXIST) {
+    if (const int removed = files_.Unlink(temporaryHostPath_); removed != 0 && removed != ENOENT) {
+      ThrowSystemError(removed, temporarySubject_, temporaryHostPath_);
+    }
+    err = files_.Open(temporaryHostPath_, flags, mode, temporary_);
+  }
   if (err != 0) ThrowSystemError(err, temporarySubject_, temporaryHostPath_);
   temporaryMade_ = true;
   // A new file gets what a file made in its directory should have (its owner, when running

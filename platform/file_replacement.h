@@ -80,7 +80,7 @@ class Replacement {
   bool puttingBack_ = false;
   bool inPlace_ = false;
 
-  std::unique_ptr<OpenFile> lock_;  // the file's span of the lock file; none without locks
+  std::unique_ptr<FileLock> lock_;  // the file's span of the lock file; none without locks
   std::unique_ptr<OpenFile> old_;   // the file being replaced; none when missing
   FileStatus oldStatus_;
   std::unique_ptr<InputFile> previous_;

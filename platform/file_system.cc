@@ -278,7 +278,7 @@ void FileSystem::AppendFile(std::string_view path, std::string_view bytes) {
   const std::string hostPath = Resolve(path).hostPath;
   // Held until the entry is whole, and taken again for a take-back: no other Charmwright
   // program appends meanwhile.
-  const std::unique_ptr<OpenFile> lock = LockForChange(subject, hostPath);
+  const std::unique_ptr<FileLock> lock = LockForChange(subject, hostPath);
   std::unique_ptr<OpenFile> file;
   bool created = false;
   int err = OpenExisting(subject, hostPath, kOpenWrite | kOpenAppend, true, file);
@@ -304,8 +304,7 @@ void FileSystem::AppendFile(std::string_view path, std::string_view bytes) {
   // The entry is whole in the file: the next program's append need not wait for this one's
   // flush (with many nodes at once, flushes one after another under the lock would make
   // every append wait for all the others' disk writes).
-  const LockSpan span = FileSpan(BaseName(hostPath));
-  if (err == 0 && lock) (void)lock->UnlockRange(span.offset, span.length);
+  if (err == 0 && lock) lock->Release();
   if (err == 0) {
     err = file->SyncData();
     if (SyncUnsupported(err)) err = 0;
@@ -319,7 +318,7 @@ void FileSystem::AppendFile(std::string_view path, std::string_view bytes) {
     // other Charmwright program appends between the look and the take-back. A lock that
     // cannot be had again leaves the entry, which is whole.
     int relock = 0;
-    if (lock && written > 0) relock = lock->LockRange(span.offset, span.length, lockWait_);
+    if (lock && written > 0) relock = lock->Retake(lockWait_);
     if (relock == 0 || LockUnsupported(relock)) TakeBack(*file, hostPath, written, end, created);
     ThrowSystemError(err, subject, hostPath);
   }
@@ -348,7 +347,13 @@ std::unique_ptr<Replacement> FileSystem::BeginReplace(std::string_view path,
                                                       std::string_view temporaryPath) {
   // The file first: a failure names it rather than its temporary file.
   std::string hostPath = Resolve(path).hostPath;
-  std::string temporaryHostPath = Resolve(temporaryPath).hostPath;
+  // The temporary file lies beside the file under the name given: it is this program's own,
+  // made under that spelling, so no other spelling needs looking for.
+  const size_t separator = temporaryPath.find_last_of("\\/:");
+  const std::string_view temporaryName =
+      separator == std::string_view::npos ? temporaryPath : temporaryPath.substr(separator + 1);
+  const std::string dir = DirectoryOf(hostPath);
+  std::string temporaryHostPath = (dir == "/" ? "" : dir) + "/" + std::string(temporaryName);
   std::unique_ptr<Replacement> replacement(
       new Replacement(*this, std::string(path), std::move(hostPath), std::string(temporaryPath),
                       std::move(temporaryHostPath)));

@@ -14,8 +14,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -71,13 +73,32 @@ class RandomAccessFile {
   bool written_ = false;
 };
 
-// A lock held until this is destroyed (the program's end releases it too).
+// A lock file as this program keeps it open: each lock file is opened once, and every span
+// the program holds there is taken on that open file and given back by itself. The spans
+// held are noted, so that the program never takes one twice: a second holder within the
+// program is as busy as another program would be.
+struct OpenLockFile {
+  std::unique_ptr<OpenFile> file;
+  std::set<std::pair<int64_t, int64_t>> held;  // (offset, length)
+};
+
+// A span of a lock file held until this is destroyed (the program's end releases it too).
 class FileLock {
  public:
-  explicit FileLock(std::unique_ptr<OpenFile> file) : file_(std::move(file)) {}
+  FileLock(std::shared_ptr<OpenLockFile> lockFile, int64_t offset, int64_t length);
+  ~FileLock() { Release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  // Gives the span back early.
+  void Release();
+  // Takes it again, waiting `waitSeconds` at most; 0 or the errno value of the failure.
+  int Retake(double waitSeconds);
 
  private:
-  std::unique_ptr<OpenFile> file_;
+  std::shared_ptr<OpenLockFile> lockFile_;
+  int64_t offset_;
+  int64_t length_;
+  bool held_ = true;
 };
 
 enum class LockState {
@@ -221,10 +242,13 @@ class FileSystem {
   // Opens the lock file `hostPath` (subject: its DOS path), making it when missing: mode 0600,
   // or 0660 where its directory is group-writable. A link or anything but a regular file at
   // its name fails with a report of its own.
-  std::unique_ptr<OpenFile> OpenLockFile(const std::string& subject, const std::string& hostPath);
+  std::unique_ptr<OpenFile> OpenLockFileAt(const std::string& subject, const std::string& hostPath);
+  // The lock file `hostPath`, opened (or made) the first time this program asks for it and
+  // kept open from then on.
+  std::shared_ptr<OpenLockFile> LockFileAt(const std::string& subject, const std::string& hostPath);
   // Waits (lockWait_ at most) for the span of the file `hostPath` in its directory's lock
   // file, held while the result lives; null on a file system without locks.
-  std::unique_ptr<OpenFile> LockForChange(const std::string& subject, const std::string& hostPath);
+  std::unique_ptr<FileLock> LockForChange(const std::string& subject, const std::string& hostPath);
   [[noreturn]] void ThrowLockFailure(int err, const std::string& subject,
                                      const std::string& hostPath) const;
   // Takes back a failed append of `written` bytes that ended at `end` (see AppendFile).
@@ -239,6 +263,7 @@ class FileSystem {
 
   double lockWait_ = kLockWaitSeconds;
   std::function<void()> interrupted_;
+  std::map<std::string, std::shared_ptr<OpenLockFile>> lockFiles_;  // by host path
 };
 
 // The directory part of a host path ("." for a bare name).

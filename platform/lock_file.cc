@@ -57,8 +57,8 @@ LockSpan FileSpan(std::string_view name) {
   return {kFileSpans + static_cast<int64_t>(hash & kFileSpanMask), 1};
 }
 
-std::unique_ptr<OpenFile> FileSystem::OpenLockFile(const std::string& subject,
-                                                   const std::string& hostPath) {
+std::unique_ptr<OpenFile> FileSystem::OpenLockFileAt(const std::string& subject,
+                                                     const std::string& hostPath) {
   std::unique_ptr<OpenFile> file;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     int err = Open(hostPath, kOpenRead | kOpenWrite | kOpenNoFollow, 0, file);
@@ -84,13 +84,50 @@ std::unique_ptr<OpenFile> FileSystem::OpenLockFile(const std::string& subject,
                  "other programs kept making and removing the lock file");
 }
 
-std::unique_ptr<OpenFile> FileSystem::LockForChange(const std::string& subject,
+FileLock::FileLock(std::shared_ptr<OpenLockFile> lockFile, int64_t offset, int64_t length)
+    : lockFile_(std::move(lockFile)), offset_(offset), length_(length) {
+  lockFile_->held.insert({offset_, length_});
+}
+
+void FileLock::Release() {
+  if (!held_) return;
+  held_ = false;
+  lockFile_->held.erase({offset_, length_});
+  (void)lockFile_->file->UnlockRange(offset_, length_);
+}
+
+int FileLock::Retake(double waitSeconds) {
+  if (held_) return 0;
+  // Taken meanwhile by another part of this program: no wait could end.
+  if (lockFile_->held.count({offset_, length_}) != 0) return ETIMEDOUT;
+  const int err = lockFile_->file->LockRange(offset_, length_, waitSeconds);
+  if (err == 0) {
+    held_ = true;
+    lockFile_->held.insert({offset_, length_});
+  }
+  return err;
+}
+
+std::shared_ptr<OpenLockFile> FileSystem::LockFileAt(const std::string& subject,
+                                                     const std::string& hostPath) {
+  if (const auto open = lockFiles_.find(hostPath); open != lockFiles_.end()) return open->second;
+  auto lockFile = std::make_shared<OpenLockFile>();
+  lockFile->file = OpenLockFileAt(subject, hostPath);
+  lockFiles_.emplace(hostPath, lockFile);
+  return lockFile;
+}
+
+std::unique_ptr<FileLock> FileSystem::LockForChange(const std::string& subject,
                                                     const std::string& hostPath) {
   const std::string lockPath = InDirectory(DirectoryOf(hostPath), kLockFileName);
-  std::unique_ptr<OpenFile> lock = OpenLockFile(LockSubjectBeside(subject), lockPath);
+  std::shared_ptr<OpenLockFile> lockFile = LockFileAt(LockSubjectBeside(subject), lockPath);
   const LockSpan span = FileSpan(BaseName(hostPath));
-  const int err = lock->LockRange(span.offset, span.length, lockWait_);
-  if (err == 0) return lock;
+  // Held by this program already (another file of the directory whose name shares the span):
+  // no wait could end while this program waits.
+  const int err = lockFile->held.count({span.offset, span.length}) != 0
+                      ? ETIMEDOUT
+                      : lockFile->file->LockRange(span.offset, span.length, lockWait_);
+  if (err == 0) return std::make_unique<FileLock>(std::move(lockFile), span.offset, span.length);
   if (LockUnsupported(err)) return nullptr;
   ThrowLockFailure(err, subject, hostPath);
 }
@@ -114,9 +151,13 @@ LockAttempt FileSystem::HoldLock(std::string_view directory, LockSpan span) {
   if (!subject.empty() && subject.find_last_of("\\/:") != subject.size() - 1) subject += '\\';
   subject += kLockFileName;
   const std::string hostPath = InDirectory(DirectoryOf(Resolve(subject).hostPath), kLockFileName);
-  std::unique_ptr<OpenFile> file = OpenLockFile(subject, hostPath);
-  const int err = file->LockRange(span.offset, span.length, 0);
-  if (err == 0) return {LockState::kHeld, std::make_unique<FileLock>(std::move(file))};
+  std::shared_ptr<OpenLockFile> lockFile = LockFileAt(subject, hostPath);
+  if (lockFile->held.count({span.offset, span.length}) != 0) return {LockState::kBusy, nullptr};
+  const int err = lockFile->file->LockRange(span.offset, span.length, 0);
+  if (err == 0) {
+    return {LockState::kHeld,
+            std::make_unique<FileLock>(std::move(lockFile), span.offset, span.length)};
+  }
   if (err == EAGAIN || err == EACCES) return {LockState::kBusy, nullptr};
   if (LockUnsupported(err)) return {LockState::kUnsupported, nullptr};
   ThrowSystemError(err, subject, hostPath);

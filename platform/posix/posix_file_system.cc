@@ -2,20 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <ctime>
+#include <optional>
 #include <string>
 
-#include "platform/posix/hang_up_signal.h"
+#include "platform/posix/lock_wait.h"
 
 namespace cw {
 
@@ -54,79 +49,12 @@ int ErrnoOr0(long result) {
   return result < 0 ? errno : 0;
 }
 
-// The monotonic clock as the kernel keeps it, asked without the C library, so that a tool
-// that fakes the process's clocks (libfaketime freezing or speeding up time for a test)
-// cannot stretch a real-time bound; and as the process sees it, which such a tool may speed
-// up.
-double RealSeconds() {
-  timespec now{};
-  ::syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-double SeenSeconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// Arms the real-time interval timer (the kernel's, not a faked one) to fire once after
-// `seconds`.
-void ArmTimer(double seconds) {
-  itimerval timer{};
-  const auto micros = static_cast<long long>(seconds * 1e6) + 1;
-  timer.it_value.tv_sec = static_cast<time_t>(micros / 1000000);
-  timer.it_value.tv_usec = static_cast<suseconds_t>(micros % 1000000);
-  ::syscall(SYS_setitimer, ITIMER_REAL, &timer, nullptr);
-}
-
-void OnAlarm(int) {}
-
-// Waits for a lock with F_OFD_SETLKW: the process sleeps in the kernel until the lock is
-// free, a signal comes or the timer ends the wait, polling nothing. The wait lasts `seconds`
-// of real time at most, or of the process's own clock when a test tool runs that faster (the
-// earlier of the two); the timer is set again after every signal, so that none that came
-// just before the wait began can leave it without an end. A hang-up ends it at once with
-// ECANCELED.
-int WaitForLock(int fd, struct flock& lock, double seconds) {
-  struct sigaction alarm {};
-  alarm.sa_handler = OnAlarm;  // no SA_RESTART: the signal ends the wait with EINTR
-  sigemptyset(&alarm.sa_mask);
-  struct sigaction previous {};
-  if (::sigaction(SIGALRM, &alarm, &previous) != 0) return errno;
-  const double realStart = RealSeconds();
-  const double seenStart = SeenSeconds();
-  int result = EINTR;
-  while (result == EINTR) {
-    if (gHangUpSignal != 0) {
-      result = ECANCELED;
-      break;
-    }
-    const double realElapsed = RealSeconds() - realStart;
-    const double seenElapsed = SeenSeconds() - seenStart;
-    if (realElapsed >= seconds || seenElapsed >= seconds) {
-      result = ETIMEDOUT;
-      break;
-    }
-    // The next look: when the real bound is due, or sooner when the process's clock runs
-    // faster than the real one (its bound then comes first).
-    double next = seconds - realElapsed;
-    if (realElapsed > 0.01 && seenElapsed > realElapsed) {
-      next = std::min(next, (seconds - seenElapsed) * realElapsed / seenElapsed);
-    } else if (realElapsed <= 0.01) {
-      next = std::min(next, 0.05);  // soon enough to see how fast the process's clock runs
-    }
-    ArmTimer(std::max(next, 0.001));
-    result = ::fcntl(fd, F_OFD_SETLKW, &lock) == 0 ? 0 : errno;
-  }
-  const itimerval off{};
-  ::syscall(SYS_setitimer, ITIMER_REAL, &off, nullptr);
-  ::sigaction(SIGALRM, &previous, nullptr);
-  return result;
-}
-
 class PosixOpenFile : public OpenFile {
  public:
   explicit PosixOpenFile(int fd) : fd_(fd) {}
+  // Knowing what fstat() said right after the open, which Status() answers until this
+  // program changes the file.
+  PosixOpenFile(int fd, const struct stat& st) : fd_(fd), known_(StatusOf(st)) {}
   ~PosixOpenFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -142,11 +70,13 @@ class PosixOpenFile : public OpenFile {
     return ErrnoOr0(n);
   }
   int Write(std::string_view bytes, size_t& done) override {
+    known_.reset();
     const ssize_t n = Retried([&] { return ::write(fd_, bytes.data(), bytes.size()); });
     done = n > 0 ? static_cast<size_t>(n) : 0;
     return ErrnoOr0(n);
   }
   int WriteAt(int64_t offset, std::string_view bytes, size_t& done) override {
+    known_.reset();
     const ssize_t n = Retried([&] { return ::pwrite(fd_, bytes.data(), bytes.size(), offset); });
     done = n > 0 ? static_cast<size_t>(n) : 0;
     return ErrnoOr0(n);
@@ -157,12 +87,17 @@ class PosixOpenFile : public OpenFile {
     return ErrnoOr0(at);
   }
   int Status(FileStatus& status) override {
+    if (known_) {
+      status = *known_;
+      return 0;
+    }
     struct stat st;
     if (::fstat(fd_, &st) != 0) return errno;
     status = StatusOf(st);
     return 0;
   }
   int Truncate(int64_t length) override {
+    known_.reset();
     return ErrnoOr0(Retried([&] { return ::ftruncate(fd_, length); }));
   }
   int Sync() override {
@@ -171,8 +106,14 @@ class PosixOpenFile : public OpenFile {
   int SyncData() override {
     return ErrnoOr0(Retried([&] { return ::fdatasync(fd_); }));
   }
-  int ChangeMode(uint32_t mode) override { return ErrnoOr0(::fchmod(fd_, mode)); }
-  int ChangeOwner(uint32_t uid, uint32_t gid) override { return ErrnoOr0(::fchown(fd_, uid, gid)); }
+  int ChangeMode(uint32_t mode) override {
+    known_.reset();
+    return ErrnoOr0(::fchmod(fd_, mode));
+  }
+  int ChangeOwner(uint32_t uid, uint32_t gid) override {
+    known_.reset();
+    return ErrnoOr0(::fchown(fd_, uid, gid));
+  }
   int LockRange(int64_t offset, int64_t length, double waitSeconds) override {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -206,6 +147,7 @@ class PosixOpenFile : public OpenFile {
     // Through the descriptor's entry in /proc, which linkat() follows to the file itself;
     // unlike AT_EMPTY_PATH this needs no privilege.
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    known_.reset();  // its count of names changes
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hostPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       return 0;
     }
@@ -223,6 +165,7 @@ class PosixOpenFile : public OpenFile {
 
  private:
   int fd_;
+  std::optional<FileStatus> known_;
 };
 
 }  // namespace
@@ -258,19 +201,40 @@ PosixFileSystem::PosixFileSystem() {
   };
 }
 
+namespace {
+
+// `hostPath` from the current directory, when it is relative.
+std::string Absolute(std::string hostPath) {
+  if (!hostPath.empty() && hostPath[0] == '/') return hostPath;
+  char* cwd = ::getcwd(nullptr, 0);
+  if (cwd == nullptr) return hostPath;
+  const std::string dir(cwd);
+  std::free(cwd);
+  if (hostPath == ".") return dir;
+  return (dir == "/" ? "" : dir) + "/" + hostPath;
+}
+
+}  // namespace
+
 ResolvedPath PosixFileSystem::Resolve(std::string_view path) {
-  ResolvedPath resolved = ResolveDosPath(path, lookup_);
-  if (!resolved.hostPath.empty() && resolved.hostPath[0] != '/') {
-    if (char* cwd = ::getcwd(nullptr, 0)) {
-      std::string dir(cwd);
-      std::free(cwd);
-      if (resolved.hostPath == ".") {
-        resolved.hostPath = dir;
-      } else {
-        resolved.hostPath = (dir == "/" ? "" : dir) + "/" + resolved.hostPath;
-      }
-    }
+  // A path that named something once names the same again: a visit resolves each host path
+  // once. What did not exist is looked for again every time. Only the spelling is kept: every
+  // open still refuses what it must (a link planted since, anything but a regular file).
+  if (const auto known = resolved_.find(path); known != resolved_.end()) {
+    return {known->second, true};
   }
+  ResolvedPath resolved;
+  // The spelling as written first: when it names what exists, as it nearly always does, one
+  // look does for every component (and an exact spelling wins anyway).
+  struct stat st;
+  const std::string written = Absolute(SpellDosPath(path, lookup_.drive));
+  if (::stat(written.c_str(), &st) == 0) {
+    resolved = {written, true};
+  } else {
+    resolved = ResolveDosPath(path, lookup_);
+    resolved.hostPath = Absolute(std::move(resolved.hostPath));
+  }
+  if (resolved.exists) resolved_.emplace(std::string(path), resolved.hostPath);
   return resolved;
 }
 
@@ -290,11 +254,18 @@ int PosixFileSystem::Open(const std::string& hostPath, unsigned flags, uint32_t 
   if (flags & kOpenNoFollow) oflags |= O_NOFOLLOW;
   const int fd = Retried([&] { return ::open(hostPath.c_str(), oflags, createMode); });
   if (fd < 0) return errno;
+  // What the file is, asked once: the file layer looks at that first thing after every open.
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
   // Non-blocking only for the open itself (a named pipe planted at the name must not hang
-  // the program); regular files ignore it. F_SETFL takes the status flags alone, so the
-  // flags of the open serve without asking for them.
-  ::fcntl(fd, F_SETFL, oflags & ~O_NONBLOCK);
-  file = std::make_unique<PosixOpenFile>(fd);
+  // the program); regular files ignore the flag, anything else is given its usual blocking
+  // writes. F_SETFL takes the status flags alone, so the flags of the open serve.
+  if (!S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, oflags & ~O_NONBLOCK);
+  file = std::make_unique<PosixOpenFile>(fd, st);
   return 0;
 }
 
@@ -345,7 +316,8 @@ bool PosixFileSystem::DriveAssigned(char drive) {
 }
 
 bool PosixFileSystem::RunsAsRoot() {
-  return ::geteuid() == 0;
+  if (!root_) root_ = ::geteuid() == 0;
+  return *root_;
 }
 
 bool PosixFileSystem::InsideBoard(const std::string& realPath) {

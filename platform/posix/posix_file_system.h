@@ -2,6 +2,10 @@
 // CHARMWRIGHT_DRIVE_<letter> variables: the file layer's primitives as system calls.
 #pragma once
 
+#include <map>
+#include <optional>
+#include <string>
+
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
 
@@ -30,6 +34,9 @@ class PosixFileSystem : public FileSystem {
 
  private:
   PathLookup lookup_;
+  // The host path of every DOS path that named something (see Resolve).
+  std::map<std::string, std::string, std::less<>> resolved_;
+  std::optional<bool> root_;
 };
 
 }  // namespace cw

@@ -79,8 +79,10 @@ class MemoryFileSystem : public FileSystem {
   // How many files were opened for reading and writing (random access), and closed again.
   int openRandomCount() const { return randomOpens_; }
   int closeRandomCount() const { return randomCloses_; }
-  // How many files are open now.
+  // How many files are open now, and how many of them lock files (which a program keeps
+  // open once it has taken a lock there).
   int openFileCount() const { return openFiles_; }
+  int openLockFileCount() const { return openLockFiles_; }
 
   // --- Failures and other programs on demand ---
   // The next `count` steps of kind `op` (on `hostPath`, or on any path when empty) fail with
@@ -177,6 +179,7 @@ class MemoryFileSystem : public FileSystem {
   int randomOpens_ = 0;
   int randomCloses_ = 0;
   int openFiles_ = 0;
+  int openLockFiles_ = 0;
   PathLookup lookup_;
 };
 

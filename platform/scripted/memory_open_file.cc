@@ -26,6 +26,7 @@ MemoryOpenFile::MemoryOpenFile(MemoryFileSystem& fs, std::string path,
   random_ = (flags_ & kOpenRead) && (flags_ & kOpenWrite) && BaseName(path_) != kLockFileName &&
             path_.find("/#") == std::string::npos;
   ++fs_.openFiles_;
+  if (BaseName(path_) == kLockFileName) ++fs_.openLockFiles_;
   if (random_) ++fs_.randomOpens_;
 }
 
@@ -178,6 +179,7 @@ void MemoryOpenFile::Release() {
   closed_ = true;
   fs_.DropLocks(this);
   --fs_.openFiles_;
+  if (BaseName(path_) == kLockFileName) --fs_.openLockFiles_;
   if (random_) ++fs_.randomCloses_;
 }
 

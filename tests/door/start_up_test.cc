@@ -213,7 +213,7 @@ TEST_F(StartUpTest, ABusyNodeOrPlayerStopsTheDoorBeforeAnythingIsSentOrWritten) 
       EXPECT_TRUE(p.portLog().empty());
       for (const std::string& entry : p.memory().log()) {
         EXPECT_TRUE(entry.rfind("read ", 0) == 0 || entry.rfind("open ", 0) == 0 ||
-                    entry.rfind("lock ", 0) == 0)
+                    entry.rfind("lock ", 0) == 0 || entry.rfind("unlock ", 0) == 0)
             << entry;
       }
     }

@@ -61,7 +61,7 @@ TEST_F(FileSystemTest, AnAppendIsOneWriteUnderTheFilesSpanOfTheLockFile) {
             (std::vector<std::string>{"open /c/LORD/CWRIGHT.LCK", "lock /c/LORD/CWRIGHT.LCK",
                                       "append /c/LORD/LOGNOW.TXT", "write /c/LORD/LOGNOW.TXT",
                                       "unlock /c/LORD/CWRIGHT.LCK", "sync /c/LORD/LOGNOW.TXT"}));
-  EXPECT_EQ(fs.openFileCount(), 0);
+  EXPECT_EQ(fs.openFileCount(), fs.openLockFileCount());  // the lock file stays open
 }
 
 TEST_F(FileSystemTest, AFirstAppendNamesAFileThatAlreadyHoldsTheEntryOnTheDisk) {
@@ -72,12 +72,12 @@ TEST_F(FileSystemTest, AFirstAppendNamesAFileThatAlreadyHoldsTheEntryOnTheDisk) 
   EXPECT_EQ(fs.GetFile(kNews), kEntry);
   EXPECT_EQ(fs.Mode(kNews), 0644u);
   const std::vector<std::string>& log = fs.log();
-  ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+  ASSERT_GE(log.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
             (std::vector<std::string>{"record write /c/LORD/#2 at 0", "sync /c/LORD/#2",
                                       "link /c/LORD/#2 -> /c/LORD/LOGNOW.TXT",
-                                      "sync directory /c/LORD"}));
-  EXPECT_EQ(fs.openFileCount(), 0);
+                                      "sync directory /c/LORD", "unlock /c/LORD/CWRIGHT.LCK"}));
+  EXPECT_EQ(fs.openFileCount(), fs.openLockFileCount());  // the lock file stays open
 }
 
 TEST_F(FileSystemTest, WithoutUnnamedFilesAFirstAppendCreatesTheFileExclusively) {
@@ -105,7 +105,7 @@ TEST_F(FileSystemTest, WithoutUnnamedFilesAFirstAppendCreatesTheFileExclusively)
               (std::vector<std::string>{"create /c/LORD/LOGNOW.TXT", "write /c/LORD/LOGNOW.TXT",
                                         "unlock /c/LORD/CWRIGHT.LCK", "sync /c/LORD/LOGNOW.TXT",
                                         "sync directory /c/LORD"}));
-    EXPECT_EQ(files.openFileCount(), 0);
+    EXPECT_EQ(files.openFileCount(), files.openLockFileCount());
   }
 }
 
@@ -116,7 +116,7 @@ TEST_F(FileSystemTest, AFileAnotherProgramCreatedMeanwhileGetsTheEntryAppended) 
   fs.AppendFile(kNewsDos, kEntry);
   EXPECT_EQ(fs.GetFile(kNews), std::string(kOther) + kEntry);
   EXPECT_EQ(fs.FileNames("/c/LORD"), (std::vector<std::string>{"CWRIGHT.LCK", "LOGNOW.TXT"}));
-  EXPECT_EQ(fs.openFileCount(), 0);
+  EXPECT_EQ(fs.openFileCount(), fs.openLockFileCount());  // the lock file stays open
 }
 
 TEST_F(FileSystemTest, AFailedAppendTakesBackItsOwnBytesAndAFileItMadeLeavesNone) {
@@ -157,7 +157,7 @@ TEST_F(FileSystemTest, AFailedAppendTakesBackItsOwnBytesAndAFileItMadeLeavesNone
     } else {
       EXPECT_EQ(files.FileNames("/c/LORD"), std::vector<std::string>{"CWRIGHT.LCK"});
     }
-    EXPECT_EQ(files.openFileCount(), 0);
+    EXPECT_EQ(files.openFileCount(), files.openLockFileCount());
   }
 }
 
@@ -275,7 +275,7 @@ TEST_F(FileSystemTest, AReplacementFailingAtAnyStepLeavesTheOldFileAndNoTemporar
     EXPECT_EQ(e.reason(), "Input/output error");
     EXPECT_EQ(files.GetFile(kMenu), "old\r\n");
     EXPECT_EQ(files.FileNames("/c/LORD"), (std::vector<std::string>{"3RDMENU.TXT", "CWRIGHT.LCK"}));
-    EXPECT_EQ(files.openFileCount(), 0);
+    EXPECT_EQ(files.openFileCount(), files.openLockFileCount());
   }
 }
 

@@ -194,17 +194,17 @@ TEST_F(DropFileTest, RewritesFourteenLinesWithTheFairyAndTheMinutes) {
     EXPECT_EQ(fs.GetFile(kHostInfo), JoinLines(expected));
     EXPECT_FALSE(fs.HasFile(kHostTemporary));
   }
-  // While the drop file's span of the lock file is held, the drop file is read through its
-  // own open file; the new content is written whole beside it with its permissions, flushed,
-  // renamed over it, and the rename flushed.
+  // While the drop file's span of the lock file (open since the first rewrite) is held, the
+  // drop file is read through its own open file; the new content is written whole beside it with
+  // its permissions, flushed, renamed over it, and the rename flushed.
   const std::vector<std::string> rewrite(fs.log().begin() + static_cast<long>(rewriteBegins),
                                          fs.log().end());
   EXPECT_EQ(rewrite,
-            (std::vector<std::string>{
-                "open /c/LORD/CWRIGHT.LCK", "lock /c/LORD/CWRIGHT.LCK", "read /c/LORD/INFO.3",
-                "create /c/LORD/INFO$$$$.3", "write /c/LORD/INFO$$$$.3",
-                "chmod /c/LORD/INFO$$$$.3 0644", "sync /c/LORD/INFO$$$$.3",
-                "rename /c/LORD/INFO$$$$.3 -> /c/LORD/INFO.3", "sync directory /c/LORD"}));
+            (std::vector<std::string>{"lock /c/LORD/CWRIGHT.LCK", "read /c/LORD/INFO.3",
+                                      "create /c/LORD/INFO$$$$.3", "write /c/LORD/INFO$$$$.3",
+                                      "chmod /c/LORD/INFO$$$$.3 0644", "sync /c/LORD/INFO$$$$.3",
+                                      "rename /c/LORD/INFO$$$$.3 -> /c/LORD/INFO.3",
+                                      "sync directory /c/LORD", "unlock /c/LORD/CWRIGHT.LCK"}));
 }
 
 TEST_F(DropFileTest, AFailedRewriteLeavesTheOldFileOrTheNew) {
