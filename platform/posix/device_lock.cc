@@ -26,8 +26,11 @@ constexpr int64_t kNanosPerSecond = 1000000000;
 // may be up to a second off, so it counts as later than a lock only by more than that.
 constexpr int64_t kStartSlackNanos = kNanosPerSecond;
 
-// The device a path names, through any symbolic links.
+// The device a path names, through any symbolic links. The door asks twice for its one device
+// (is it in use, then its lock), a moment apart: the last answer is kept for that.
 std::string RealDevice(const std::string& devicePath) {
+  static std::string lastPath, lastDevice;
+  if (!lastPath.empty() && devicePath == lastPath) return lastDevice;
   // realpath() allocates its answer: a PATH_MAX buffer here would be the deepest point of the
   // door's stack, and every page of stack a door touches stays its own for the whole visit.
   std::string device = devicePath;
@@ -35,6 +38,8 @@ std::string RealDevice(const std::string& devicePath) {
     device = real;
     std::free(real);
   }
+  lastPath = devicePath;
+  lastDevice = device;
   return device;
 }
 
@@ -318,7 +323,8 @@ std::string DeviceLock::InUseBy(const std::string& devicePath) {
 std::string DeviceLock::Acquire(const std::string& devicePath) {
   Release();
   warning_.clear();
-  if (::access(kDirectory, W_OK | X_OK) != 0) return "";
+  // A lock directory this user may not write takes no temporary file (below): the device is
+  // then held without a lock file.
   const std::string lockPath = LockPathFor(devicePath);
   char content[16];
   std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(::getpid()));

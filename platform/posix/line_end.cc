@@ -1,8 +1,10 @@
 #include "platform/posix/line_end.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -65,13 +67,13 @@ void PauseBriefly(double limit) {
 
 }  // namespace
 
-bool LineEnd::SetRaw(int64_t speed) {
+bool LineEnd::SetRaw(int64_t speed, termios settings) {
   int lines = 0;
   modemLines_ = ::ioctl(readFd_, TIOCMGET, &lines) == 0;
   if (modemLines_) InstallAlarmHandler();
   // On a serial device the driver watches DCD, so that a caller who hangs up ends the line's
   // input and wakes a waiting door at once; elsewhere there is no carrier to watch.
-  return MakeRaw(readFd_, speed, modemLines_);
+  return MakeRaw(readFd_, settings, speed, modemLines_);
 }
 
 std::optional<ModemStatus> LineEnd::ReadStatus() {
@@ -106,6 +108,21 @@ void LineEnd::WaitModemChange(double timeout) {
   PauseBriefly(timeout);
 }
 
+ssize_t LineEnd::ReadSome(char* buffer, size_t size) {
+  pollfd p{readFd_, POLLIN, 0};
+  const int ready = ::poll(&p, 1, 0);
+  if (ready < 0) return -1;
+  if (ready == 0) {
+    errno = EAGAIN;
+    return -1;
+  }
+  if (!(p.revents & POLLIN)) {
+    errno = EIO;  // a hang-up or an error, and nothing left to read
+    return -1;
+  }
+  return ::read(readFd_, buffer, size);
+}
+
 bool LineEnd::Is(int fd) const {
   return SameFile(fd, readFd_) || SameFile(fd, writeFd_);
 }
@@ -113,6 +130,10 @@ bool LineEnd::Is(int fd) const {
 bool MakeRaw(int fd, int64_t speed, bool watchCarrier) {
   termios settings;
   if (::tcgetattr(fd, &settings) != 0) return false;
+  return MakeRaw(fd, settings, speed, watchCarrier);
+}
+
+bool MakeRaw(int fd, termios settings, int64_t speed, bool watchCarrier) {
   cfmakeraw(&settings);
   settings.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL));
   settings.c_cflag |= CS8 | CREAD;

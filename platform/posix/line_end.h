@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,10 @@ class LineEnd {
   // One write that never blocks: the bytes taken, 0 or -1 with EAGAIN when there is no room,
   // -1 with errno on a failure.
   virtual ssize_t WriteSome(std::string_view bytes) = 0;
+  // One read that never blocks: the bytes read, 0 at the end of input, -1 with EAGAIN when
+  // nothing waits, -1 with errno on a failure. An end whose reads could block (a lent
+  // descriptor the door has no non-blocking way to read) asks poll() first.
+  virtual ssize_t ReadSome(char* buffer, size_t size);
   // Whether each write must wait until poll() says there is room (a descriptor that cannot be
   // written without blocking otherwise): one byte at a time then.
   virtual bool writesWhenReady() const { return false; }
@@ -50,9 +55,9 @@ class LineEnd {
   bool Is(int fd) const;
 
  protected:
-  // Sets the terminal `readFd_` raw at `speed` (see MakeRaw), noting whether it has modem
-  // lines; false when the terminal refuses.
-  bool SetRaw(int64_t speed);
+  // Sets the terminal `readFd_`, whose settings are `settings`, raw at `speed` (see MakeRaw),
+  // noting whether it has modem lines; false when the terminal refuses.
+  bool SetRaw(int64_t speed, termios settings);
 
   int readFd_ = -1;
   int writeFd_ = -1;
@@ -64,5 +69,7 @@ class LineEnd {
 // `watchCarrier` (a serial device) the driver watches DCD, so that a caller who hangs up ends
 // the line's input at once. False when the terminal refuses.
 bool MakeRaw(int fd, int64_t speed, bool watchCarrier);
+// The same, from the terminal's present `settings`.
+bool MakeRaw(int fd, termios settings, int64_t speed, bool watchCarrier);
 
 }  // namespace cw

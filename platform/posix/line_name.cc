@@ -5,17 +5,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace cw {
-
-namespace {
 
 bool SameStat(const struct stat& a, const struct stat& b) {
   if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
-
-}  // namespace
 
 std::string LineSettingFor(int comPort) {
   const std::string variable = "CHARMWRIGHT_COM" + std::to_string(comPort);
@@ -63,7 +60,18 @@ bool SameFile(int fd, int other) {
 bool IsAConfiguredLine(int fd) {
   struct stat target;
   if (::fstat(fd, &target) != 0) return false;
-  const bool standardLine = SameFile(fd, STDIN_FILENO) || SameFile(fd, STDOUT_FILENO);
+  // Whether `fd` is standard input or output, asked only when a setting needs it.
+  std::optional<bool> standard;
+  auto standardLine = [&] {
+    if (!standard) {
+      auto same = [&](int other) {
+        struct stat st;
+        return other == fd || (::fstat(other, &st) == 0 && SameStat(target, st));
+      };
+      standard = same(STDIN_FILENO) || same(STDOUT_FILENO);
+    }
+    return *standard;
+  };
   for (int port = 1; port <= 4; ++port) {
     const std::string variable = "CHARMWRIGHT_COM" + std::to_string(port);
     const char* value = std::getenv(variable.c_str());
@@ -72,19 +80,21 @@ bool IsAConfiguredLine(int fd) {
     // unknown: it may be what the door was given on standard input and output, as with stdio.
     const std::optional<LineName> name = ParseLineName(value);
     if (!name) {
-      if (standardLine) return true;
+      if (standardLine()) return true;
       continue;
     }
     switch (name->kind) {
       case LineName::Kind::kStdio:
-        if (standardLine) return true;
+        if (standardLine()) return true;
         break;
-      case LineName::Kind::kDescriptor:
-        if (::fcntl(name->fd, F_GETFD) < 0 ? standardLine : SameFile(fd, name->fd)) return true;
+      case LineName::Kind::kDescriptor: {
+        struct stat lent;
+        if (::fstat(name->fd, &lent) != 0 ? standardLine() : SameStat(target, lent)) return true;
         break;
+      }
       case LineName::Kind::kDevice: {
         struct stat device;
-        if (::stat(name->path.c_str(), &device) != 0 ? standardLine : SameStat(target, device)) {
+        if (::stat(name->path.c_str(), &device) != 0 ? standardLine() : SameStat(target, device)) {
           return true;
         }
         break;

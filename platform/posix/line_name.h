@@ -2,6 +2,8 @@
 // platform settings of the caller's line, read in one place.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,8 @@ std::optional<LineName> ParseLineName(std::string_view value);
 // Whether two descriptors lead to the same line: the same descriptor, the same terminal
 // device, or the same file, pipe or socket.
 bool SameFile(int fd, int other);
+// The same, from what fstat() said of each.
+bool SameStat(const struct stat& a, const struct stat& b);
 
 // Whether descriptor `fd` is, or may become, the caller's line: the same file as any
 // CHARMWRIGHT_COMn that is set. A set value that does not parse, or names no device or open

@@ -80,7 +80,7 @@ void PosixCallerLine::Open(int comPort, int64_t speed) {
     telnet_.emplace();
     WriteRaw(telnet_->Open());
     AwaitTerminalType();
-  } else if (name->kind == LineName::Kind::kStdio && ::isatty(stream_->readFd())) {
+  } else if (name->kind == LineName::Kind::kStdio && stream_->savedSettings()) {
     // The door runs on the caller's terminal itself: its TERM is the caller's.
     if (const char* term = std::getenv("TERM")) terminalType_ = term;
   }
@@ -146,15 +146,11 @@ bool PosixCallerLine::FillBuffer() {
   if (!ioOpen_ || hungUp()) return false;
   buffer_.clear();
   bufferAt_ = 0;
-  pollfd p{end_->readFd(), POLLIN, 0};
-  if (::poll(&p, 1, 0) <= 0) return false;
-  if (!(p.revents & POLLIN)) {
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
-    return false;
-  }
   char data[512];
-  const ssize_t n = ::read(end_->readFd(), data, sizeof data);
+  const ssize_t n = end_->ReadSome(data, sizeof data);
   if (n > 0) {
+    // Bytes from the caller: the line is there now, as good as a look at it.
+    lookedAtLine_ = MonotonicMillis();
     Take(std::string_view(data, static_cast<size_t>(n)));
     return Buffered();
   }
@@ -164,7 +160,14 @@ bool PosixCallerLine::FillBuffer() {
   return false;
 }
 
+void PosixCallerLine::NoteLineUp() {
+  lookedAtLine_ = MonotonicMillis();
+}
+
 bool PosixCallerLine::ByteWaiting() {
+  // Keys typed ahead are taken before what was gathered goes out, so that an echo goes with
+  // the output that follows it; the output goes before the line is asked for more.
+  if (Buffered()) return true;
   if (!pending_.empty()) Flush();
   return FillBuffer();
 }
@@ -185,8 +188,8 @@ void PosixCallerLine::Write(std::string_view bytes) {
 }
 
 void PosixCallerLine::Flush() {
-  lookedAtLine_ = -1;
   if (pending_.empty()) return;
+  lookedAtLine_ = -1;
   std::string out;
   out.swap(pending_);
   WriteRaw(out);

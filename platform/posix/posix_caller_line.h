@@ -58,6 +58,9 @@ class PosixCallerLine : public CallerLine {
   bool Buffered() const { return bufferAt_ < buffer_.size(); }
   // Notes that the line hung up (poll saw it).
   void MarkHungUp() { hungUp_ = true; }
+  // Notes that poll saw input and no hang-up: the next look at the carrier need not look again
+  // for kLookAgainMillis.
+  void NoteLineUp();
   // Sends what was gathered. The next look at the carrier looks at the line again; until
   // output goes out, the program waits or kLookAgainMillis pass, nothing the caller could
   // notice has happened and one look serves (a hang-up in that moment shows at the next one).

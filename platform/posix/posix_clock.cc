@@ -95,7 +95,7 @@ Wake PosixClock::WaitForInput(unsigned events, std::optional<double> timeout) {
     }
     if (line && line_->inputFd() >= 0) {
       lineIndex = static_cast<int>(fds.size());
-      fds.push_back({line_->inputFd(), POLLIN, 0});
+      fds.push_back({line_->inputFd(), POLLIN | POLLRDHUP, 0});
     }
     // The watchers wait in the same poll: their keys are the local keyboard's.
     const size_t watchFirst = fds.size();
@@ -119,6 +119,9 @@ Wake PosixClock::WaitForInput(unsigned events, std::optional<double> timeout) {
         line_->MarkHungUp();
         return Wake::kLineHangUp;
       }
+      // Input and no hang-up: as good as a look at the carrier. (Input and the other end
+      // closed: the input is read, and the next look at the carrier sees the hang-up.)
+      if (!(fds[lineIndex].revents & POLLRDHUP)) line_->NoteLineUp();
       return Wake::kLineInput;
     }
   }

@@ -70,13 +70,14 @@ void SerialDevice::Open(const std::string& path, const std::string& subject, int
   try {
     struct stat st;
     if (::fstat(readFd_, &st) != 0) throw RuntimeError(kDeviceUnavailable, subject);
-    const bool terminal = ::isatty(readFd_) != 0;
+    termios settings;
+    const bool terminal = ::tcgetattr(readFd_, &settings) == 0;
     // A line is a terminal, a pipe or a socket; a plain file, a directory or /dev/null is
     // not.
     if (!terminal && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
       throw RuntimeError(kDeviceUnavailable, subject, "", "not a terminal, pipe or socket");
     }
-    if (terminal && !SetRaw(speed)) throw RuntimeError(kDeviceUnavailable, subject);
+    if (terminal && !SetRaw(speed, settings)) throw RuntimeError(kDeviceUnavailable, subject);
   } catch (const RuntimeError&) {
     Release();
     throw;

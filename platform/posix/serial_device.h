@@ -4,6 +4,8 @@
 // through the driver's modem-control calls.
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/posix/device_lock.h"
@@ -26,6 +28,8 @@ class SerialDevice : public LineEnd {
   void Release();
 
   ssize_t WriteSome(std::string_view bytes) override;
+  // The descriptor is the door's own, opened non-blocking.
+  ssize_t ReadSome(char* buffer, size_t size) override { return ::read(readFd_, buffer, size); }
 
   // The UUCP lock file held, or "".
   const std::string& lockPath() const { return lock_.path(); }

@@ -29,50 +29,66 @@ bool SafeToOpenAgain(int fd, const struct stat& st) {
 StreamLine::~StreamLine() {
   RestoreSettings();
   if (ownWriteFd_ >= 0) ::close(ownWriteFd_);
+  if (ownReadFd_ >= 0 && ownReadFd_ != ownWriteFd_) ::close(ownReadFd_);
 }
 
 void StreamLine::Open(int readFd, int writeFd, const std::string& subject, int64_t speed) {
-  if (::fcntl(readFd, F_GETFD) < 0 || ::fcntl(writeFd, F_GETFD) < 0) {
+  struct stat in, out;
+  if (::fstat(readFd, &in) != 0 || ::fstat(writeFd, &out) != 0) {
     throw RuntimeError(kDeviceUnavailable, subject, "", "no such open descriptor");
   }
-  struct stat st;
-  if (::fstat(readFd, &st) != 0) throw RuntimeError(kDeviceUnavailable, subject);
-  const bool terminal = ::isatty(readFd) != 0;
+  termios settings;
+  const bool terminal = ::tcgetattr(readFd, &settings) == 0;
   // A line is a terminal, a pipe or a socket; a plain file, a directory or /dev/null is not.
-  if (!terminal && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
+  if (!terminal && !S_ISFIFO(in.st_mode) && !S_ISSOCK(in.st_mode)) {
     throw RuntimeError(kDeviceUnavailable, subject, "", "not a terminal, pipe or socket");
   }
-  if (terminal) {
-    termios settings;
-    if (::tcgetattr(readFd, &settings) != 0) throw RuntimeError(kDeviceUnavailable, subject);
-    savedSettings_ = settings;
-  }
+  if (terminal) savedSettings_ = settings;
   readFd_ = readFd;
   writeFd_ = writeFd;
-  if (terminal && !SetRaw(speed)) {
+  if (terminal && !SetRaw(speed, settings)) {
     savedSettings_.reset();
     throw RuntimeError(kDeviceUnavailable, subject);
   }
-  ChooseWay();
+  ChooseWays(in, out);
 }
 
-void StreamLine::ChooseWay() {
+namespace {
+
+// `fd`'s file opened again with `flags` and O_NONBLOCK, when that reaches the same file: a
+// descriptor of the door's own; -1 otherwise.
+int OpenAgain(int fd, const struct stat& st, int flags) {
+  if (!SafeToOpenAgain(fd, st)) return -1;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int own = ::open(self.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat opened;
+  if (own >= 0 && ::fstat(own, &opened) == 0 && SameStat(opened, st)) return own;
+  if (own >= 0) ::close(own);
+  return -1;
+}
+
+}  // namespace
+
+void StreamLine::ChooseWays(const struct stat& in, const struct stat& out) {
   way_ = Way::kByteByByte;
-  struct stat st;
-  if (::fstat(writeFd_, &st) != 0) return;
-  if (S_ISSOCK(st.st_mode)) {
+  readSocket_ = S_ISSOCK(in.st_mode);
+  if (S_ISSOCK(out.st_mode)) {
     way_ = Way::kSend;
-    return;
+  } else if (!readSocket_ && SameStat(in, out)) {
+    // One terminal or pipe both ways: one descriptor of the door's own serves both.
+    ownWriteFd_ = OpenAgain(writeFd_, out, O_RDWR);
+    ownReadFd_ = ownWriteFd_;
+  } else {
+    ownWriteFd_ = OpenAgain(writeFd_, out, O_WRONLY);
   }
-  if (!SafeToOpenAgain(writeFd_, st)) return;
-  const std::string self = "/proc/self/fd/" + std::to_string(writeFd_);
-  const int fd = ::open(self.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0 && SameFile(fd, writeFd_)) {
-    ownWriteFd_ = fd;
-    way_ = Way::kOwnDescriptor;
-    return;
-  }
-  if (fd >= 0) ::close(fd);
+  if (ownWriteFd_ >= 0) way_ = Way::kOwnDescriptor;
+  if (!readSocket_ && ownReadFd_ < 0) ownReadFd_ = OpenAgain(readFd_, in, O_RDONLY);
+}
+
+ssize_t StreamLine::ReadSome(char* buffer, size_t size) {
+  if (readSocket_) return ::recv(readFd_, buffer, size, MSG_DONTWAIT);
+  if (ownReadFd_ >= 0) return ::read(ownReadFd_, buffer, size);
+  return LineEnd::ReadSome(buffer, size);
 }
 
 ssize_t StreamLine::WriteSome(std::string_view bytes) {

@@ -4,10 +4,11 @@
 // launcher, so setting O_NONBLOCK on it would change the launcher's descriptor too. Output
 // goes through a descriptor of the door's own instead (the same terminal or pipe opened
 // again, non-blocking), or through send() without waiting on a socket, or, where neither is
-// possible, one byte at a time once poll() says there is room. A lent terminal is set raw for
-// the visit and given its settings back at the end.
+// possible, one byte at a time once poll() says there is room; input is read the same ways. A lent
+// terminal is set raw for the visit and given its settings back at the end.
 #pragma once
 
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <optional>
@@ -29,6 +30,7 @@ class StreamLine : public LineEnd {
   void Open(int readFd, int writeFd, const std::string& subject, int64_t speed);
 
   ssize_t WriteSome(std::string_view bytes) override;
+  ssize_t ReadSome(char* buffer, size_t size) override;
   bool writesWhenReady() const override { return way_ == Way::kByteByByte; }
   int outputFd() const override { return ownWriteFd_ >= 0 ? ownWriteFd_ : writeFd_; }
 
@@ -42,10 +44,16 @@ class StreamLine : public LineEnd {
     kSend,           // a socket: send() without waiting
     kByteByByte,     // one byte per write once poll() says there is room
   };
-  void ChooseWay();
+  // How output goes and input comes, from what fstat() said of the two descriptors.
+  void ChooseWays(const struct stat& in, const struct stat& out);
 
   Way way_ = Way::kByteByByte;
   int ownWriteFd_ = -1;
+  // Input: a socket is read with recv() without waiting, anything that can be opened again
+  // through a descriptor of the door's own, non-blocking (the output's own one, for one
+  // terminal or pipe both ways); otherwise after poll().
+  bool readSocket_ = false;
+  int ownReadFd_ = -1;
   std::optional<termios> savedSettings_;
 };
 

@@ -20,17 +20,13 @@ std::string Reason(int err) {
   return std::strerror(err);
 }
 
-// Binds `fd` to `path`, the socket readable and writable by its owner alone.
-int BindPrivately(int fd, const std::string& path) {
+// Binds `fd` to `path`; 0 or the errno value of the failure.
+int Bind(int fd, const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return ENAMETOOLONG;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const mode_t mask = ::umask(077);
-  const int result = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  const int err = errno;
-  ::umask(mask);
-  return result == 0 ? 0 : err;
+  return ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -46,10 +42,17 @@ std::string WatchServer::Listen(const std::string& hostDir, int node) {
   StopListening();
   const std::string dirPath = hostDir + "/" + std::string(kWatchDirectory);
   // A directory only this user may enter: nobody else reaches the socket in it. Never
-  // followed when it is a link; one of another user's is not used.
-  const bool made = ::mkdir(dirPath.c_str(), 0700) == 0;
-  if (!made && errno != EEXIST) return "cannot make " + dirPath + ": " + Reason(errno);
-  directory_ = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // followed when it is a link; one of another user's is not used. Made the first time.
+  auto openDirectory = [&] {
+    return ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  };
+  bool made = false;
+  directory_ = openDirectory();
+  if (directory_ < 0 && errno == ENOENT) {
+    made = ::mkdir(dirPath.c_str(), 0700) == 0;
+    if (!made && errno != EEXIST) return "cannot make " + dirPath + ": " + Reason(errno);
+    directory_ = openDirectory();
+  }
   if (directory_ < 0) {
     const int err = errno;
     struct stat planted {};
@@ -59,16 +62,16 @@ std::string WatchServer::Listen(const std::string& hostDir, int node) {
     return "cannot open " + dirPath + ": " + Reason(err);
   }
   struct stat dir {};
-  struct stat host {};
-  if (::fstat(directory_, &dir) != 0 || ::stat(hostDir.c_str(), &host) != 0) {
+  if (::fstat(directory_, &dir) != 0) {
     const std::string why = Reason(errno);
     StopListening();
     return "cannot look at " + dirPath + ": " + why;
   }
-  const uid_t me = ::geteuid();
+  static const uid_t me = ::geteuid();
   // Run as root on a board of another user's, the directory and the socket belong to that
   // user, as every file root makes there, and that user may watch too.
-  const bool adopt = me == 0 && host.st_uid != 0;
+  struct stat host {};
+  const bool adopt = me == 0 && ::stat(hostDir.c_str(), &host) == 0 && host.st_uid != 0;
   boardUser_ = adopt ? host.st_uid : me;
   if (adopt && (made || dir.st_uid == 0)) {
     if (::fchown(directory_, host.st_uid, host.st_gid) == 0) dir.st_uid = host.st_uid;
@@ -84,12 +87,6 @@ std::string WatchServer::Listen(const std::string& hostDir, int node) {
   }
 
   socketName_ = WatchSocketName(node);
-  // What a killed door left at the name goes: this door holds the node.
-  if (::unlinkat(directory_, socketName_.c_str(), 0) != 0 && errno != ENOENT) {
-    const std::string why = Reason(errno);
-    StopListening();
-    return "cannot remove what stands at " + dirPath + "/" + socketName_ + ": " + why;
-  }
   listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listener_ < 0) {
     const std::string why = Reason(errno);
@@ -98,9 +95,25 @@ std::string WatchServer::Listen(const std::string& hostDir, int node) {
   }
   // Through the directory's own descriptor: short whatever the host directory's length (a
   // socket's path has room for 107 bytes), and never anywhere but in the directory checked.
-  int err =
-      BindPrivately(listener_, "/proc/self/fd/" + std::to_string(directory_) + "/" + socketName_);
-  if (err == ENOENT) err = BindPrivately(listener_, dirPath + "/" + socketName_);  // no /proc
+  const std::string viaDirectory =
+      "/proc/self/fd/" + std::to_string(directory_) + "/" + socketName_;
+  auto bind = [&] {
+    int err = Bind(listener_, viaDirectory);
+    if (err == ENOENT) err = Bind(listener_, dirPath + "/" + socketName_);  // no /proc
+    return err;
+  };
+  int err = bind();
+  if (err == EADDRINUSE) {
+    // What a killed door left at the name goes: this door holds the node.
+    if (::unlinkat(directory_, socketName_.c_str(), 0) != 0 && errno != ENOENT) {
+      const std::string why = Reason(errno);
+      StopListening();
+      return "cannot remove what stands at " + dirPath + "/" + socketName_ + ": " + why;
+    }
+    err = bind();
+  }
+  // The socket for its owner alone too, besides the directory's keeping everyone else out.
+  if (err == 0 && ::fchmodat(directory_, socketName_.c_str(), 0700, 0) != 0) err = errno;
   if (err == 0 && adopt &&
       ::fchownat(directory_, socketName_.c_str(), host.st_uid, host.st_gid, AT_SYMLINK_NOFOLLOW) !=
           0) {

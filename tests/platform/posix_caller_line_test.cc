@@ -104,6 +104,28 @@ TEST_F(PosixLineTest, OutputIsGatheredUntilTheDoorLooksForAnAnswerOrWaits) {
   EXPECT_EQ(ReadMaster(pty.master()), "closed");
 }
 
+TEST_F(PosixLineTest, AnEchoWaitsForTheOutputAfterItWhileKeysAreTypedAhead) {
+  // The caller typed "E" and Enter at once: the door takes both before what it gathered goes
+  // out, so the echo and the screen after it leave together; with nothing typed ahead the
+  // echo goes before the door waits.
+  test::PosixDoor door;
+  door.line.Open(1, 2400);
+  ASSERT_EQ(::write(pty.master(), "E\r", 2), 2);
+  ASSERT_EQ(door.clock.Wait(kForLineInput, 1), Wake::kLineInput);
+  ASSERT_TRUE(door.line.ByteWaiting());
+  EXPECT_EQ(door.line.ReadByte(), 'E');
+  door.line.Write("E");
+  ASSERT_TRUE(door.line.ByteWaiting());
+  EXPECT_FALSE(Arrives(pty.master(), 50)) << "the echo went out before the key after it";
+  EXPECT_EQ(door.line.ReadByte(), '\r');
+  door.line.Write("\r\nthe forest");
+  EXPECT_FALSE(door.line.ByteWaiting());
+  EXPECT_EQ(ReadMaster(pty.master()), "E\r\nthe forest");
+  door.line.Write("N");
+  EXPECT_FALSE(door.line.ByteWaiting());
+  EXPECT_EQ(ReadMaster(pty.master()), "N");
+}
+
 TEST_F(PosixLineTest, AHangUpDropsTheCarrierAndLaterOutputIsHarmless) {
   PosixCallerLine line;
   line.Open(1, 19200);
