@@ -189,6 +189,10 @@ class FileSystem {
   void SetLockWait(double seconds) { lockWait_ = seconds; }
 
  protected:
+  // Closes the lock files this program kept open (for a file system whose open files need
+  // it alive: its destructor calls this). A FileLock still held keeps its lock file open.
+  void CloseLockFiles() { lockFiles_.clear(); }
+
   // --- Primitives (host paths; each returns 0 or an errno value) ---
   virtual ResolvedPath Resolve(std::string_view path) = 0;
   virtual int Open(const std::string& hostPath, unsigned flags, uint32_t createMode,

@@ -82,7 +82,10 @@ MemoryFileSystem::MemoryFileSystem() {
   };
 }
 
-MemoryFileSystem::~MemoryFileSystem() = default;
+// The lock files this program kept open close while the tree they lie in is still there.
+MemoryFileSystem::~MemoryFileSystem() {
+  CloseLockFiles();
+}
 
 std::string MemoryFileSystem::Normalize(const std::string& hostPath) const {
   const std::string full =

@@ -1,16 +1,15 @@
 // Each program's exit statuses are one list in its source, which its --help prints; its
-// manual page and the README must give the same statuses with the same meanings. And every
-// manual page renders without a markup warning.
+// manual page and its table in the manual (docs/programs.md) must give the same statuses with
+// the same meanings. And every manual page renders without a markup warning.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/docs/shell_run.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,33 +20,6 @@ const std::string kSource = CW_SOURCE_DIR;
 
 // A status ("0", "128+N") and its meaning, blanks collapsed.
 using Rows = std::vector<std::pair<std::string, std::string>>;
-
-struct Output {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ShellQuoted(const std::string& arg) {
-  std::string quoted = "'";
-  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Runs a shell command; its status, standard output and standard error.
-Output Shell(const std::string& command) {
-  TempDir dir;
-  const std::string err = dir / "err";
-  FILE* pipe = ::popen((command + " 2>" + ShellQuoted(err)).c_str(), "r");
-  Output result{-1, "", ""};
-  char buffer[4096];
-  for (size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    result.out.append(buffer, n);
-  const int status = pipe != nullptr ? ::pclose(pipe) : -1;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.err = ReadHostFile(err);
-  return result;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -132,9 +104,9 @@ Rows ManRows(const std::string& page) {
 
 // The first table after `heading` whose first column is headed "Status" or "Exit status":
 // its first two columns, backticks taken out.
-Rows ReadmeRows(const std::string& readme, const std::string& heading) {
+Rows TableRows(const std::string& page, const std::string& heading) {
   Rows rows;
-  const std::vector<std::string> lines = Lines(readme);
+  const std::vector<std::string> lines = Lines(page);
   size_t at = 0;
   while (at < lines.size() && lines[at] != heading) ++at;
   EXPECT_LT(at, lines.size()) << heading;
@@ -163,17 +135,17 @@ std::string ManPage(const std::string& program) {
 
 struct Program {
   const char* name;
-  const char* readmeHeading;
+  const char* heading;  // of its exit statuses in docs/programs.md
 };
 
 const Program kPrograms[] = {
     {"cwright1", "### Ways out and exit status"},
     {"cwsetup", "### Exit status of cwsetup"},
-    {"cwhost", "## cwhost, a stand-in for the host game"},
+    {"cwhost", "### Exit status of cwhost"},
 };
 
-TEST(Docs, EachProgramsHelpManualPageAndReadmeGiveTheSameExitStatuses) {
-  const std::string readme = ReadHostFile(kSource + "/README.md");
+TEST(Docs, EachProgramsHelpManualPageAndManualTableGiveTheSameExitStatuses) {
+  const std::string manual = ReadHostFile(kSource + "/docs/programs.md");
   for (const Program& program : kPrograms) {
     SCOPED_TRACE(program.name);
     for (const char* help : {"--help", "-h"}) {
@@ -182,7 +154,7 @@ TEST(Docs, EachProgramsHelpManualPageAndReadmeGiveTheSameExitStatuses) {
       const Rows fromHelp = HelpRows(run.out);
       EXPECT_GE(fromHelp.size(), 4u) << run.out;
       EXPECT_EQ(ManRows(ReadHostFile(ManPage(program.name))), fromHelp);
-      EXPECT_EQ(ReadmeRows(readme, program.readmeHeading), fromHelp);
+      EXPECT_EQ(TableRows(manual, program.heading), fromHelp);
     }
   }
 }
