@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -124,7 +125,19 @@ ssize_t LineEnd::ReadSome(char* buffer, size_t size) {
 }
 
 bool LineEnd::Is(int fd) const {
-  return SameFile(fd, readFd_) || SameFile(fd, writeFd_);
+  if (fd < 0) return false;
+  if (fd == readFd_ || fd == writeFd_) return true;
+  // What the line's own descriptors are, asked once: the programs ask this of their
+  // standard descriptors several times at start-up.
+  if (!known_) {
+    KnownFiles files;
+    if (readFd_ < 0 || ::fstat(readFd_, &files.read) != 0) return false;
+    files.write = files.read;
+    if (writeFd_ != readFd_ && ::fstat(writeFd_, &files.write) != 0) files.write = files.read;
+    known_ = files;
+  }
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && (SameStat(st, known_->read) || SameStat(st, known_->write));
 }
 
 bool MakeRaw(int fd, int64_t speed, bool watchCarrier) {

@@ -3,6 +3,7 @@
 // on it, telnet or not, are the caller line's business (posix_caller_line.h).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -62,6 +63,13 @@ class LineEnd {
   int readFd_ = -1;
   int writeFd_ = -1;
   bool modemLines_ = false;
+
+ private:
+  struct KnownFiles {
+    struct stat read;
+    struct stat write;
+  };
+  mutable std::optional<KnownFiles> known_;  // what fstat() said of the two (Is)
 };
 
 // Sets the terminal `fd` raw for the caller: 8 data bits, no parity, 1 stop bit, no flow

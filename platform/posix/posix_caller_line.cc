@@ -68,7 +68,7 @@ void PosixCallerLine::Open(int comPort, int64_t speed) {
   // What the ending signals hand back.
   NoteLineOpen(true);
   if (device_ != nullptr) {
-    NoteDeviceHeld(device_->lockPath(), ::isatty(device_->readFd()) ? device_->readFd() : -1);
+    NoteDeviceHeld(device_->lockPath(), device_->terminal() ? device_->readFd() : -1);
     if (warnings_ != nullptr && !device_->warning().empty()) {
       warnings_->Report("cwright1: warning: " + device_->warning());
     }

@@ -72,6 +72,7 @@ void SerialDevice::Open(const std::string& path, const std::string& subject, int
     if (::fstat(readFd_, &st) != 0) throw RuntimeError(kDeviceUnavailable, subject);
     termios settings;
     const bool terminal = ::tcgetattr(readFd_, &settings) == 0;
+    terminal_ = terminal;
     // A line is a terminal, a pipe or a socket; a plain file, a directory or /dev/null is
     // not.
     if (!terminal && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {

@@ -31,6 +31,8 @@ class SerialDevice : public LineEnd {
   // The descriptor is the door's own, opened non-blocking.
   ssize_t ReadSome(char* buffer, size_t size) override { return ::read(readFd_, buffer, size); }
 
+  // Whether the device is a terminal (held in exclusive mode, set raw).
+  bool terminal() const { return terminal_; }
   // The UUCP lock file held, or "".
   const std::string& lockPath() const { return lock_.path(); }
   // What the system operator should know of how the device was taken (a stale lock file
@@ -42,6 +44,7 @@ class SerialDevice : public LineEnd {
 
   DeviceLock lock_;
   std::string warning_;
+  bool terminal_ = false;
 };
 
 }  // namespace cw
