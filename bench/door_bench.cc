@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "tests/support/built_program.h"
 #include "tests/support/caller.h"
 #include "tests/support/program_run.h"
@@ -30,56 +31,12 @@
 
 namespace {
 
+using cw::bench::Median;
+using cw::bench::Seconds;
+using cw::bench::TimeToFirstByte;
 using cw::test::Caller;
 using cw::test::ProgramRun;
-using cw::test::Pty;
 using cw::test::RunOptions;
-
-double Seconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Spawns `argv` with the caller's line in CHARMWRIGHT_COM1 and returns the seconds until the
-// first byte arrives on the line; the program is then killed.
-double TimeToFirstByte(const std::vector<std::string>& argv, const std::string& cwd,
-                       const std::string& drive) {
-  Pty line;
-  std::vector<char*> args;
-  std::vector<std::string> copy = argv;
-  for (std::string& a : copy) args.push_back(a.data());
-  args.push_back(nullptr);
-  const double start = Seconds();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("CHARMWRIGHT_COM1", line.slavePath().c_str(), 1);
-    ::setenv("CHARMWRIGHT_DRIVE_C", drive.c_str(), 1);
-    const int devnull = ::open("/dev/null", O_RDWR);
-    ::dup2(devnull, 0);
-    ::dup2(devnull, 1);
-    ::dup2(devnull, 2);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  pollfd p{line.master(), POLLIN, 0};
-  const int ready = ::poll(&p, 1, 10000);
-  const double elapsed = Seconds() - start;
-  ::kill(pid, SIGKILL);
-  int status;
-  ::waitpid(pid, &status, 0);
-  if (ready <= 0) {
-    std::fprintf(stderr, "door_bench: no byte from %s within 10 s\n", argv[0].c_str());
-    std::exit(1);
-  }
-  return elapsed;
-}
 
 // A field of a /proc file such as "Private_Dirty:" or "VmHWM:", in kB.
 long ProcField(pid_t pid, const char* file, const char* field) {

@@ -164,7 +164,9 @@ std::map<std::string, int> LocksAndFlushes(const std::string& traceFile) {
   std::istringstream trace(ReadHostFile(traceFile));
   for (std::string line; std::getline(trace, line);) {
     if (line.find(") = 0") == std::string::npos && !line.ends_with("= 0")) continue;
-    const std::string call = line.substr(line.find(' ') + 1, line.find('(') - line.find(' ') - 1);
+    // "PID name(arguments) = result", the process number padded.
+    const size_t name = line.find_first_not_of(" 0123456789");
+    const std::string call = line.substr(name, line.find('(') - name);
     if (call == "fcntl" && line.find("F_OFD_SETLK") != std::string::npos) {
       ++counts[line.find("F_UNLCK") != std::string::npos ? "unlock" : "lock"];
     } else if (call == "ioctl" && line.find("TIOCEXCL") != std::string::npos) {
@@ -183,21 +185,25 @@ TEST_P(FloorVisitTest, LocksAndFlushesAsTheDoorDoesOnlyWhenGuarded) {
   trace.traceFile = recordings_ / "trace";
   trace.calls = {"fcntl", "flock", "ioctl", "fsync", "fdatasync", "link"};
   start.trace = trace;
+  // The visit makes the news file.
+  ASSERT_EQ(::unlink((node_.dir() / "LORD/LOGNOW.TXT").c_str()), 0);
   const std::unique_ptr<ScriptedCaller> caller = StartFloor(start, ScriptedScreens());
   ASSERT_TRUE(DriveCallers({caller.get()}, 10));
   ASSERT_EQ(WaitForDoors({caller.get()}, 10)[0], 0) << caller->run().errorOutput();
   std::map<std::string, int> expected;
   if (GetParam() == VisitProgram::kGuardedFloor) {
     // The node and the player; the news file and the drop file while they change, the news
-    // given back before its flush. The line: flock, TIOCEXCL, and its UUCP lock file where
-    // the lock directory may be written.
+    // given back before its flush; the news entry, the record, the temporary file, the
+    // directory after the rename and after making the news file. The line: flock, TIOCEXCL,
+    // and its UUCP lock file where the lock directory may be written.
     expected = {{"lock", 4},  {"unlock", 2}, {"fdatasync", 2},
-                {"fsync", 2}, {"flock", 1},  {"TIOCEXCL", 1}};
+                {"fsync", 3}, {"flock", 1},  {"TIOCEXCL", 1}};
     if (::access("/var/lock", W_OK) == 0) expected["link"] = 1;
   }
   EXPECT_EQ(LocksAndFlushes(trace.traceFile), expected);
   // The visit was saved all the same.
   for (const char* name : kHostFiles) EXPECT_NE(node_.Files().at(name), node_.before().at(name));
+  EXPECT_EQ(node_.Files().at("LORD/LOGNOW.TXT"), NewsEntry("Sir Bob"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FloorVisitTest,

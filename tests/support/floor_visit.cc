@@ -68,9 +68,8 @@ std::string AllScreens(const VisitRecording& recording) {
 void WriteRecording(const VisitRecording& recording, const std::string& path) {
   const std::string all = AllScreens(recording);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const bool written = fd >= 0 &&
-                       ::write(fd, all.data(), all.size()) == static_cast<ssize_t>(all.size()) &&
-                       ::fdatasync(fd) == 0;
+  const bool written =
+      fd >= 0 && ::write(fd, all.data(), all.size()) == static_cast<ssize_t>(all.size());
   if (fd >= 0) ::close(fd);
   if (!written) throw std::runtime_error("cannot write the recording " + path);
 }

@@ -42,8 +42,8 @@ VisitRecording RecordVisit(std::string_view received, const CallerScript& script
 // Everything the door sent, as the screens hold it.
 std::string AllScreens(const VisitRecording& recording);
 
-// The floor's screens one after another in `path`, written back to the disk (a page still
-// dirty in the page cache would count as the floor's own memory).
+// The floor's screens one after another in `path`, which the floor maps. Until the page cache
+// has written it back (sync), its pages count as dirty memory of the floor that maps them.
 void WriteRecording(const VisitRecording& recording, const std::string& path);
 
 // The floor's command line for the node of `start`, the recording written to `path`.

@@ -1,6 +1,7 @@
 #include "tests/support/visit_crowd.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "door/hostdata/player_record.h"
 #include "platform/text_file.h"
@@ -144,6 +146,16 @@ class Crowd {
   }
 
   CrowdResult Run() {
+    const std::vector<VisitRecording>* recordings = options_.recordings;
+    const bool floor = options_.program != VisitProgram::kDoor;
+    if (floor && (recordings == nullptr || recordings->size() != doors_.size())) {
+      throw std::runtime_error("a floor crowd needs a recording of each door's visit");
+    }
+    for (size_t i = 0; floor && i < doors_.size(); ++i) {
+      WriteRecording((*recordings)[i], RecordingPath(i));
+    }
+    // A page of a recording still dirty in the page cache would count as the floor's own.
+    if (floor) ::sync();
     const auto cpuBefore = ChildrenCpuSeconds();
     const double start = Now();
     std::vector<ScriptedCaller*> callers;
@@ -152,7 +164,9 @@ class Crowd {
       visit.moduleDir = door.moduleDos;
       visit.wizard = door.wizard;
       visit.faketime = options_.faketime;
-      door.caller = StartSavingVisit(visit);
+      const size_t i = static_cast<size_t>(door.index);
+      door.caller = StartVisit(options_.program, visit, floor ? &(*recordings)[i] : nullptr,
+                               RecordingPath(i));
       door.caller->HoldAt(SavingStep(door.caller->script()));
       callers.push_back(door.caller.get());
     }
@@ -175,6 +189,14 @@ class Crowd {
         (user + system - cpuBefore.first - cpuBefore.second) * 1000 / options_.doors;
     result_.systemMsPerVisit = (system - cpuBefore.second) * 1000 / options_.doors;
     for (size_t i = 0; i < doors_.size(); ++i) doors_[i].status = statuses[i];
+    for (Door& door : doors_) {
+      if (floor) continue;
+      try {
+        result_.recordings.push_back(RecordVisit(door.caller->Received(), door.caller->script()));
+      } catch (const std::runtime_error&) {
+        result_.recordings.emplace_back();  // its failure is reported with the door's status
+      }
+    }
     Check();
     return result_;
   }
@@ -186,9 +208,13 @@ class Crowd {
     Problem(text);
   }
 
-  static std::string Label(const Door& door) {
-    return "the door of " + door.name + " (node " + std::to_string(door.node) + " of " +
-           door.hostDir + ")";
+  std::string RecordingPath(size_t index) const {
+    return recordings_ / ("visit" + std::to_string(index));
+  }
+
+  std::string Label(const Door& door) const {
+    return std::string("the ") + VisitProgramName(options_.program) + " of " + door.name +
+           " (node " + std::to_string(door.node) + " of " + door.hostDir + ")";
   }
 
   void Check() {
@@ -305,6 +331,7 @@ class Crowd {
 
   CrowdOptions options_;
   TempDir dir_;
+  TempDir recordings_;  // apart from the host files, which are checked whole
   std::vector<Door> doors_;
   std::map<std::string, std::string> before_;
   CrowdResult result_;

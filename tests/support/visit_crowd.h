@@ -7,10 +7,16 @@
 // doors get host directories of 100 nodes each, whose PLAYER.DAT and LOGNOW.TXT are links
 // to the one player file and the one (at first empty) news file beside them: still one
 // host's players and news, written by every door.
+//
+// The floor of a saving visit (floor_visit.h) can serve the same callers on the same host
+// files instead of the door, replaying the visits of a door crowd of the same size, and is
+// checked in the same way.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "tests/support/floor_visit.h"
 
 namespace cw::test {
 
@@ -18,6 +24,9 @@ struct CrowdOptions {
   int doors = 100;
   double seconds = 120;  // for the whole run
   std::string faketime;  // "" for the real clock
+  VisitProgram program = VisitProgram::kDoor;
+  // For a floor: door `i`'s visit in a door crowd of as many doors (CrowdResult::recordings).
+  const std::vector<VisitRecording>* recordings = nullptr;
 };
 
 struct CrowdResult {
@@ -32,6 +41,9 @@ struct CrowdResult {
   double systemMsPerVisit = 0;  // of which in the system
   // Each door's Private_Dirty while it waited before saving, in kB, sorted.
   std::vector<long> privateDirtyKb;
+  // Of a door crowd: each door's visit as its caller received it, by door, for a floor crowd
+  // of as many (empty screens where a visit is not whole).
+  std::vector<VisitRecording> recordings;
 };
 
 CrowdResult RunVisitCrowd(const CrowdOptions& options);

@@ -1,0 +1,27 @@
+// One whole saving visit under strace -f -c, on a fresh node of its own: the system calls that
+// the program and everything it runs make from exec to exit, by call.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "tests/support/floor_visit.h"
+
+namespace cw::bench {
+
+// The node every single visit of the benchmark runs on: node 1 on COM1, one player.
+void CreateBenchNode(const std::string& root);
+
+struct TracedVisit {
+  std::map<std::string, long> calls;  // by call name, as strace names them
+  long total = 0;
+  int status = -1;
+  std::string received;  // what the caller received
+  std::string errors;    // the program's standard error, and strace's
+};
+
+// A caller plays SavingVisit against `program` (a floor replays `recording`) on a fresh node,
+// under strace -f -c; without strace, the visit runs untraced and counts nothing.
+TracedVisit TraceVisit(test::VisitProgram program, const test::VisitRecording* recording);
+
+}  // namespace cw::bench
