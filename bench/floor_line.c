@@ -110,18 +110,18 @@ void Send(int line, const char* bytes, size_t size) {
   }
 }
 
-/* Waits for the caller's next answer: a line ended by a carriage return. */
+/* Waits for the caller's next answer: a line ended by a carriage return. What has arrived is
+ * read first; only when nothing has does it wait, 5 minutes at most. */
 void AwaitAnswer(int line) {
   static int pending; /* answers read but not taken yet */
   while (pending == 0) {
-    struct pollfd p = {.fd = line, .events = POLLIN};
-    const int ready = poll(&p, 1, kInactivityMs);
-    if (ready == 0) Fail(3, "no input in 5 minutes");
-    if (ready < 0) continue;
     char input[512];
     const ssize_t n = read(line, input, sizeof input);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) Fail(4, "the caller hung up");
     for (ssize_t i = 0; i < n; ++i) pending += input[i] == '\r';
+    if (n > 0) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) Fail(4, "the caller hung up");
+    struct pollfd p = {.fd = line, .events = POLLIN};
+    if (poll(&p, 1, kInactivityMs) == 0) Fail(3, "no input in 5 minutes");
   }
   --pending;
 }
