@@ -35,16 +35,18 @@ size_t ReadSmall(const char* path, char* buffer, size_t size, struct stat* statu
   if (status != NULL && fstat(fd, status) != 0) Fail(2, "%s: %s", path, strerror(errno));
   const ssize_t n = read(fd, buffer, size - 1);
   if (n < 0) Fail(2, "cannot read %s: %s", path, strerror(errno));
+  if ((size_t)n == size - 1) Fail(2, "%s is longer than the %zu bytes expected", path, size - 2);
   close(fd);
   buffer[n] = '\0';
   return (size_t)n;
 }
 
-/* Line `index` (from 0) of a text whose lines end in CR LF: its start and length. */
+/* Line `index` (from 0) of a text whose lines end in CR LF: its start and length; NULL past
+ * the last line. */
 static const char* Line(const char* text, int index, size_t* length) {
   for (; index > 0; --index) {
     const char* end = strchr(text, '\n');
-    if (end == NULL) return NULL;
+    if (end == NULL || end[1] == '\0') return NULL;
     text = end + 1;
   }
   size_t n = strcspn(text, "\r\n");
@@ -106,7 +108,7 @@ static long FileSpan(const char* name) {
  * the program ends. */
 void HoldVisit(const char* hostDir, int node, long record) {
   if (!guarded) return;
-  char path[4096];
+  char path[kPathSize];
   Compose(path, sizeof path, "%sCWRIGHT.LCK", hostDir);
   lockFile = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (lockFile < 0) Fail(2, "cannot open %s: %s", path, strerror(errno));
@@ -145,7 +147,7 @@ void AppendNews(const char* hostDir, const unsigned char* record) {
                             "%21s`0%.*s `2entered `3Charmwright `2today.\r\n"
                             "%32s`2-`0=`2-`0=`2-`0=`2-\r\n",
                             "", (int)(n - start), name + start, "");
-  char path[4096];
+  char path[kPathSize];
   Compose(path, sizeof path, "%sLOGNOW.TXT", hostDir);
   const long span = FileSpan("LOGNOW.TXT");
   if (guarded) LockSpan(span, 1);
@@ -179,7 +181,7 @@ void SaveRecord(const char* hostDir, unsigned char* record, long offset, int str
   record[120] = (unsigned char)(strength >> 8);
   record[121] = (unsigned char)charm;
   record[122] = (unsigned char)(charm >> 8);
-  char path[4096];
+  char path[kPathSize];
   Compose(path, sizeof path, "%sPLAYER.DAT", hostDir);
   const int fd = open(path, O_WRONLY | O_CLOEXEC);
   if (fd < 0 || pwrite(fd, record, kRecordLength, offset) != kRecordLength) {
@@ -192,13 +194,13 @@ void SaveRecord(const char* hostDir, unsigned char* record, long offset, int str
 /* The drop file again with lines 4 and 5 rewritten, through INFO$$$$.<n> beside it, which
  * takes the drop file's mode and then its name. */
 void ReplaceDropFile(const char* hostDir, int node, int minutes) {
-  char path[4096], temporary[4096], name[32];
+  char path[kPathSize], temporary[kPathSize], name[32];
   Compose(name, sizeof name, "INFO.%d", node);
   Compose(path, sizeof path, "%s%s", hostDir, name);
   Compose(temporary, sizeof temporary, "%sINFO$$$$.%d", hostDir, node);
   const long span = FileSpan(name);
   if (guarded) LockSpan(span, 1);
-  char old[8192], text[8192];
+  char old[kTextSize], text[kTextSize];
   struct stat status;
   ReadSmall(path, old, sizeof old, &status);
   size_t n = 0;
@@ -210,11 +212,11 @@ void ReplaceDropFile(const char* hostDir, int node, int minutes) {
     for (size_t c = 0; i == 3 && c + 3 <= length; ++c)
       fairy |= strncasecmp(line + c, "YES", 3) == 0;
     if (i == 3) {
-      n += (size_t)snprintf(text + n, sizeof text - n, "FAIRY %s\r\n", fairy ? "YES" : "NO");
+      n += (size_t)Compose(text + n, sizeof text - n, "FAIRY %s\r\n", fairy ? "YES" : "NO");
     } else if (i == 4) {
-      n += (size_t)snprintf(text + n, sizeof text - n, "%d\r\n", minutes);
+      n += (size_t)Compose(text + n, sizeof text - n, "%d\r\n", minutes);
     } else {
-      n += (size_t)snprintf(text + n, sizeof text - n, "%.*s\r\n", (int)length, line);
+      n += (size_t)Compose(text + n, sizeof text - n, "%.*s\r\n", (int)length, line);
     }
   }
   const int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,

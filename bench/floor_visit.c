@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     at = end;
   }
 
-  char dos[4096], path[4096], hostDir[4096], config[4096], drop[8192];
+  char dos[kPathSize], path[kPathSize], hostDir[kPathSize], config[kTextSize], drop[kTextSize];
   Compose(dos, sizeof dos, "%s\\IGM%d.DAT", argv[2] + 3, node);
   HostPath(dos, path, sizeof path);
   ReadSmall(path, config, sizeof config, NULL);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 enum { kRecordLength = 236, kMaxScreens = 64, kDropLines = 14, kInactivityMs = 5 * 60 * 1000 };
+/* The sizes of a path and of a small host file that the floor holds; a longer one fails. */
+enum { kPathSize = 1024, kTextSize = 2048 };
 
 /* With the door's locks and flushes ("guarded") or without ("bare"). */
 extern int guarded;
