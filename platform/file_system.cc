@@ -23,6 +23,10 @@ std::string BaseName(const std::string& hostPath) {
   return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
 }
 
+std::string InDirectory(const std::string& hostDir, std::string_view name) {
+  return (hostDir == "/" ? "" : hostDir) + "/" + std::string(name);
+}
+
 std::string DirectoryOf(const std::string& hostPath) {
   const size_t slash = hostPath.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -352,8 +356,7 @@ std::unique_ptr<Replacement> FileSystem::BeginReplace(std::string_view path,
   const size_t separator = temporaryPath.find_last_of("\\/:");
   const std::string_view temporaryName =
       separator == std::string_view::npos ? temporaryPath : temporaryPath.substr(separator + 1);
-  const std::string dir = DirectoryOf(hostPath);
-  std::string temporaryHostPath = (dir == "/" ? "" : dir) + "/" + std::string(temporaryName);
+  std::string temporaryHostPath = InDirectory(DirectoryOf(hostPath), temporaryName);
   std::unique_ptr<Replacement> replacement(
       new Replacement(*this, std::string(path), std::move(hostPath), std::string(temporaryPath),
                       std::move(temporaryHostPath)));

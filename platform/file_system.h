@@ -274,6 +274,8 @@ class FileSystem {
 std::string DirectoryOf(const std::string& hostPath);
 // The last component of a host path.
 std::string BaseName(const std::string& hostPath);
+// The host path of `name` in the directory `hostDir`.
+std::string InDirectory(const std::string& hostDir, std::string_view name);
 
 // Whether an errno value from a lock call means that the file system has no such locks.
 bool LockUnsupported(int err);

@@ -26,10 +26,6 @@ std::string SecondsText(double seconds) {
   return text + (tenths == 10 ? " second" : " seconds");
 }
 
-std::string InDirectory(const std::string& hostDir, std::string_view name) {
-  return (hostDir == "/" ? "" : hostDir) + "/" + std::string(name);
-}
-
 // The lock file's DOS path beside the file `subject` names.
 std::string LockSubjectBeside(const std::string& subject) {
   const size_t separator = subject.find_last_of("\\/:");

@@ -140,12 +140,6 @@ bool LineEnd::Is(int fd) const {
   return ::fstat(fd, &st) == 0 && (SameStat(st, known_->read) || SameStat(st, known_->write));
 }
 
-bool MakeRaw(int fd, int64_t speed, bool watchCarrier) {
-  termios settings;
-  if (::tcgetattr(fd, &settings) != 0) return false;
-  return MakeRaw(fd, settings, speed, watchCarrier);
-}
-
 bool MakeRaw(int fd, termios settings, int64_t speed, bool watchCarrier) {
   cfmakeraw(&settings);
   settings.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL));

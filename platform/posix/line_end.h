@@ -75,9 +75,8 @@ class LineEnd {
 // Sets the terminal `fd` raw for the caller: 8 data bits, no parity, 1 stop bit, no flow
 // control by the driver, no hang-up on close, at the nearest speed the driver takes. With
 // `watchCarrier` (a serial device) the driver watches DCD, so that a caller who hangs up ends
-// the line's input at once. False when the terminal refuses.
-bool MakeRaw(int fd, int64_t speed, bool watchCarrier);
-// The same, from the terminal's present `settings`.
+// the line's input at once. `settings` are the terminal's present ones. False when the
+// terminal refuses.
 bool MakeRaw(int fd, termios settings, int64_t speed, bool watchCarrier);
 
 }  // namespace cw

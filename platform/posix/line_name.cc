@@ -49,14 +49,6 @@ std::optional<LineName> ParseLineName(std::string_view value) {
   return name;
 }
 
-bool SameFile(int fd, int other) {
-  if (fd < 0 || other < 0) return false;
-  if (fd == other) return true;
-  struct stat a, b;
-  if (::fstat(fd, &a) != 0 || ::fstat(other, &b) != 0) return false;
-  return SameStat(a, b);
-}
-
 bool IsAConfiguredLine(int fd) {
   struct stat target;
   if (::fstat(fd, &target) != 0) return false;

@@ -36,8 +36,9 @@ class PosixCallerLine : public CallerLine {
   std::string DeviceName(int comPort) override;
   void Open(int comPort, int64_t speed) override;
   void Close() override;
-  // Whether a byte from the caller waits. What was written for the caller goes out first:
-  // the caller answers what they were shown.
+  // Whether a byte from the caller waits. Keys typed ahead are taken first; otherwise what
+  // was written for the caller goes out before the line is asked: the caller answers what
+  // they were shown.
   bool ByteWaiting() override;
   uint8_t ReadByte() override;
   void Write(std::string_view bytes) override;

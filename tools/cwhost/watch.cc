@@ -17,6 +17,7 @@
 #include "platform/console_renderer.h"
 #include "platform/file_system.h"
 #include "platform/key_decoder.h"
+#include "platform/posix/ending_signals.h"
 #include "platform/posix/watch_protocol.h"
 #include "platform/report_text.h"
 #include "tools/cwhost/host_start.h"
@@ -36,16 +37,6 @@ void OnResize(int) {
 }
 void OnEnding(int sig) {
   gEnding = sig;
-}
-
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
 }
 
 // The operator's terminal, raw while the watch runs and given back on every way out.
@@ -68,13 +59,16 @@ class WatchTerminal {
   // Writes a frame the door sent.
   void Draw(const std::string& frame) {
     drawn_ = true;
-    WriteAll(STDOUT_FILENO, frame);
+    WriteAllTo(STDOUT_FILENO, frame.data(), frame.size());
   }
   // Colours and cursor back (when anything was drawn), then the settings.
   void GiveBack() {
     if (given_) return;
     given_ = true;
-    if (drawn_) WriteAll(STDOUT_FILENO, ConsoleRenderer::Restore());
+    if (drawn_) {
+      const std::string restore = ConsoleRenderer::Restore();
+      WriteAllTo(STDOUT_FILENO, restore.data(), restore.size());
+    }
     if (raw_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
   }
 
