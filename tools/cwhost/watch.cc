@@ -179,11 +179,14 @@ int WatchNode(PosixFileSystem& files, const WatchOptions& options, Reporter& sai
   std::optional<int> ended;
   std::string refused;
   bool left = false;
-  bool gone = !SendAll(socket, SizePacket());
+  // A send that fails means the door closed its end; what it said before (a refusal, the
+  // visit's end) is still read, up to the end of the stream.
+  bool gone = false;
+  bool closed = !SendAll(socket, SizePacket());
   while (!gone && !ended && refused.empty() && !left && gEnding == 0) {
     if (gResized) {
       gResized = 0;
-      gone = !SendAll(socket, SizePacket());
+      closed = closed || !SendAll(socket, SizePacket());
       continue;
     }
     pollfd fds[2] = {{socket, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
@@ -221,8 +224,8 @@ int WatchNode(PosixFileSystem& files, const WatchOptions& options, Reporter& sai
         }
       }
     }
-    for (std::string key = decoder.TakeKey(); !key.empty() && !gone; key = decoder.TakeKey()) {
-      gone = !SendAll(socket, WatchPacket(WatchMessage::kKey, key));
+    for (std::string key = decoder.TakeKey(); !key.empty() && !closed; key = decoder.TakeKey()) {
+      closed = !SendAll(socket, WatchPacket(WatchMessage::kKey, key));
     }
   }
   ::close(socket);
