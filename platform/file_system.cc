@@ -159,12 +159,34 @@ bool FileSystem::FileExists(std::string_view path) {
   }
 }
 
+FileSystem::NameToOpen FileSystem::NameFor(std::string_view path, bool directoryFirst) {
+  NameToOpen name;
+  ResolvedPath spelled = Spelling(path, directoryFirst, name.asWritten);
+  name.hostPath = std::move(spelled.hostPath);
+  name.exists = spelled.exists;
+  return name;
+}
+
+int FileSystem::OpenNamed(std::string_view path, NameToOpen& name,
+                          const std::function<int(const std::string&)>& open) {
+  if (!name.asWritten) return open(name.hostPath);
+  const int err = open(name.hostPath);
+  if (err == 0) SpellingFound(path, name.hostPath);
+  if (err != ENOENT) return err;
+  const ResolvedPath resolved = Resolve(path);
+  name = {resolved.hostPath, false, resolved.exists};
+  return resolved.exists ? open(name.hostPath) : ENOENT;
+}
+
 std::unique_ptr<InputFile> FileSystem::OpenInput(std::string_view path) {
   const std::string subject(path);
-  const ResolvedPath resolved = Resolve(path);
-  const std::string& hostPath = resolved.hostPath;
+  NameToOpen name = NameFor(path, false);
   std::unique_ptr<OpenFile> file;
-  const int err = resolved.exists ? Open(hostPath, kOpenRead, 0, file) : ENOENT;
+  const int err =
+      !name.asWritten && !name.exists ? ENOENT : OpenNamed(path, name, [&](const std::string& at) {
+        return Open(at, kOpenRead, 0, file);
+      });
+  const std::string& hostPath = name.hostPath;
   CheckStatus(err, subject, hostPath);
   CheckRegularFile(*file, subject, hostPath, false);
   return std::make_unique<InputFile>(std::move(file), subject, hostPath);
@@ -277,76 +299,6 @@ int FileSystem::CreateFile(const std::string& subject, const std::string& hostPa
   return 0;
 }
 
-void FileSystem::AppendFile(std::string_view path, std::string_view bytes) {
-  const std::string subject(path);
-  const std::string hostPath = Resolve(path).hostPath;
-  // Held until the entry is whole, and taken again for a take-back: no other Charmwright
-  // program appends meanwhile.
-  const std::unique_ptr<FileLock> lock = LockForChange(subject, hostPath);
-  std::unique_ptr<OpenFile> file;
-  bool created = false;
-  int err = OpenExisting(subject, hostPath, kOpenWrite | kOpenAppend, true, file);
-  if (err == ENOENT) {
-    bool filled = false;
-    err = CreateFile(subject, hostPath, bytes, std::nullopt, true, file, filled);
-    if (err == 0 && filled) {
-      CheckStatus(file->Close(), subject, hostPath);
-      return;
-    }
-    created = err == 0;
-    // Created by another program (the host) meanwhile: the entry goes into that one.
-    if (err == EEXIST) err = OpenExisting(subject, hostPath, kOpenWrite | kOpenAppend, true, file);
-  }
-  CheckStatus(err, subject, hostPath);
-
-  // One write of the whole entry; only a short write is followed by the rest, which tells
-  // why the first stopped.
-  size_t written = 0;
-  err = WriteAll(*file, bytes, written);
-  int64_t end = -1;
-  if (written > 0 && file->Position(end) != 0) end = -1;
-  // The entry is whole in the file: the next program's append need not wait for this one's
-  // flush (with many nodes at once, flushes one after another under the lock would make
-  // every append wait for all the others' disk writes).
-  if (err == 0 && lock) lock->Release();
-  if (err == 0) {
-    err = file->SyncData();
-    if (SyncUnsupported(err)) err = 0;
-  }
-  if (err == 0 && created) {
-    err = SyncDirectory(DirectoryOf(hostPath));
-    if (SyncUnsupported(err)) err = 0;
-  }
-  if (err != 0) {
-    // Whether the file still ends with this entry is asked under the lock again, so that no
-    // other Charmwright program appends between the look and the take-back. A lock that
-    // cannot be had again leaves the entry, which is whole.
-    int relock = 0;
-    if (lock && written > 0) relock = lock->Retake(lockWait_);
-    if (relock == 0 || LockUnsupported(relock)) TakeBack(*file, hostPath, written, end, created);
-    ThrowSystemError(err, subject, hostPath);
-  }
-  CheckStatus(file->Close(), subject, hostPath);
-}
-
-void FileSystem::TakeBack(OpenFile& file, const std::string& hostPath, size_t written, int64_t end,
-                          bool created) {
-  FileStatus now;
-  if (file.Status(now) != 0) return;
-  // Bytes that another program appended after this program's must stay, and with them this
-  // program's, which cannot be cut out from under them.
-  if (written > 0 && now.size != end) return;
-  const int64_t start = written > 0 ? end - static_cast<int64_t>(written) : now.size;
-  if (created && start == 0) {
-    FileStatus named;
-    if (LinkStatus(hostPath, named) == 0 && named.SameFile(now) && Unlink(hostPath) == 0) {
-      (void)SyncDirectory(DirectoryOf(hostPath));
-      return;
-    }
-  }
-  if (written > 0 && file.Truncate(start) == 0) (void)file.SyncData();
-}
-
 std::unique_ptr<Replacement> FileSystem::BeginReplace(std::string_view path,
                                                       std::string_view temporaryPath) {
   // The file first: a failure names it rather than its temporary file.
@@ -376,9 +328,12 @@ std::string FileSystem::TemporaryNameFor(std::string_view path) {
 
 std::unique_ptr<RandomAccessFile> FileSystem::OpenRandom(std::string_view path) {
   const std::string subject(path);
-  const std::string hostPath = Resolve(path).hostPath;
+  NameToOpen name = NameFor(path, false);
   std::unique_ptr<OpenFile> file;
-  int err = OpenExisting(subject, hostPath, kOpenRead | kOpenWrite, false, file);
+  int err = OpenNamed(path, name, [&](const std::string& at) {
+    return OpenExisting(subject, at, kOpenRead | kOpenWrite, false, file);
+  });
+  const std::string& hostPath = name.hostPath;
   if (err == ENOENT) {
     bool filled = false;
     err = CreateFile(subject, hostPath, "", std::nullopt, false, file, filled);

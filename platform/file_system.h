@@ -176,6 +176,8 @@ class FileSystem {
   // alone, and its group where the directory is group-writable. Throws when it can be
   // neither opened nor made; kBusy when another program holds the span.
   LockAttempt HoldLock(std::string_view directory, LockSpan span);
+  // The host path of that lock file.
+  std::string LockFilePath(std::string_view directory);
 
   // Called when a wait for a lock ends early because the caller hung up (a door sees carrier
   // loss there and ends); when it returns, the wait fails as interrupted.
@@ -195,6 +197,20 @@ class FileSystem {
 
   // --- Primitives (host paths; each returns 0 or an errno value) ---
   virtual ResolvedPath Resolve(std::string_view path) = 0;
+  // The host path to open `path` by. Resolved as Resolve does, or, where an open is the
+  // cheaper look, the spelling as written, not yet looked at (`asWritten`): a caller that
+  // must know the file's directory before it opens the file (to lock it there) gets that
+  // only where the directory is known to exist under that spelling.
+  virtual ResolvedPath Spelling(std::string_view path, bool directoryFirst, bool& asWritten) {
+    (void)directoryFirst;
+    asWritten = false;
+    return Resolve(path);
+  }
+  // An open of the spelling as written (see Spelling) found the file there.
+  virtual void SpellingFound(std::string_view path, const std::string& hostPath) {
+    (void)path;
+    (void)hostPath;
+  }
   virtual int Open(const std::string& hostPath, unsigned flags, uint32_t createMode,
                    std::unique_ptr<OpenFile>& file) = 0;
   // What the name stands for, following symbolic links (stat) or not (lstat).
@@ -218,6 +234,20 @@ class FileSystem {
 
  private:
   friend class Replacement;
+
+  // A host path to open `path` by (see Spelling), and then the open itself: `open` is given
+  // the spelling to try and returns 0 or an errno value. A spelling as written that names
+  // nothing is resolved after all (another letter case, another directory spelling) and
+  // opened again where that names something. `name` ends as the host path that opened, or
+  // where a new file of that path would go.
+  struct NameToOpen {
+    std::string hostPath;
+    bool asWritten = false;  // the spelling as written, not yet looked at
+    bool exists = true;      // otherwise: whether the path names something
+  };
+  NameToOpen NameFor(std::string_view path, bool directoryFirst);
+  int OpenNamed(std::string_view path, NameToOpen& name,
+                const std::function<int(const std::string&)>& open);
 
   // Opens the existing file `hostPath` with `flags`; ENOENT when there is none. A symbolic
   // link at the name is followed only to a character device (/dev/null is a sysop's way of

@@ -33,6 +33,13 @@ std::string LockSubjectBeside(const std::string& subject) {
          std::string(kLockFileName);
 }
 
+// The lock file's DOS path in the DOS directory `directory`.
+std::string LockFileIn(std::string_view directory) {
+  std::string subject(directory);
+  if (!subject.empty() && subject.find_last_of("\\/:") != subject.size() - 1) subject += '\\';
+  return subject + std::string(kLockFileName);
+}
+
 }  // namespace
 
 LockSpan NodeSpan(int node) {
@@ -142,11 +149,14 @@ void FileSystem::ThrowLockFailure(int err, const std::string& subject,
   ThrowSystemError(err, subject, hostPath);
 }
 
+std::string FileSystem::LockFilePath(std::string_view directory) {
+  // Only the directory counts: the lock file has this one spelling.
+  return InDirectory(DirectoryOf(NameFor(LockFileIn(directory), true).hostPath), kLockFileName);
+}
+
 LockAttempt FileSystem::HoldLock(std::string_view directory, LockSpan span) {
-  std::string subject(directory);
-  if (!subject.empty() && subject.find_last_of("\\/:") != subject.size() - 1) subject += '\\';
-  subject += kLockFileName;
-  const std::string hostPath = InDirectory(DirectoryOf(Resolve(subject).hostPath), kLockFileName);
+  const std::string subject = LockFileIn(directory);
+  const std::string hostPath = LockFilePath(directory);
   std::shared_ptr<OpenLockFile> lockFile = LockFileAt(subject, hostPath);
   if (lockFile->held.count({span.offset, span.length}) != 0) return {LockState::kBusy, nullptr};
   const int err = lockFile->file->LockRange(span.offset, span.length, 0);

@@ -23,7 +23,7 @@ bool HoldPlayer(FileSystem& files, const NodeConfig& config, int16_t record, Vis
 }
 
 std::string LockDirectory(FileSystem& files, const NodeConfig& config) {
-  return DirectoryOf(files.HostPath(Trim(config.hostDir) + std::string(kLockFileName)));
+  return DirectoryOf(files.LockFilePath(Trim(config.hostDir)));
 }
 
 }  // namespace cw

@@ -234,8 +234,25 @@ ResolvedPath PosixFileSystem::Resolve(std::string_view path) {
     resolved = ResolveDosPath(path, lookup_);
     resolved.hostPath = Absolute(std::move(resolved.hostPath));
   }
-  if (resolved.exists) resolved_.emplace(std::string(path), resolved.hostPath);
+  if (resolved.exists) SpellingFound(path, resolved.hostPath);
   return resolved;
+}
+
+ResolvedPath PosixFileSystem::Spelling(std::string_view path, bool directoryFirst,
+                                       bool& asWritten) {
+  asWritten = false;
+  if (const auto known = resolved_.find(path); known != resolved_.end()) {
+    return {known->second, true};
+  }
+  std::string written = Absolute(SpellDosPath(path, lookup_.drive));
+  if (directoryFirst && directories_.count(DirectoryOf(written)) == 0) return Resolve(path);
+  asWritten = true;
+  return {std::move(written), true};
+}
+
+void PosixFileSystem::SpellingFound(std::string_view path, const std::string& hostPath) {
+  resolved_.emplace(std::string(path), hostPath);
+  directories_.insert(DirectoryOf(hostPath));
 }
 
 int PosixFileSystem::Open(const std::string& hostPath, unsigned flags, uint32_t createMode,

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/dos_path.h"
@@ -20,6 +21,10 @@ class PosixFileSystem : public FileSystem {
   // Host paths come out absolute (a relative one from the current directory), so that
   // reports name the file wherever the program runs.
   ResolvedPath Resolve(std::string_view path) override;
+  // A path not resolved before comes as written, to be tried by its open: an open that finds
+  // the file is the one look it takes. The directory first only where it is known.
+  ResolvedPath Spelling(std::string_view path, bool directoryFirst, bool& asWritten) override;
+  void SpellingFound(std::string_view path, const std::string& hostPath) override;
   int Open(const std::string& hostPath, unsigned flags, uint32_t createMode,
            std::unique_ptr<OpenFile>& file) override;
   int PathStatus(const std::string& hostPath, FileStatus& status) override;
@@ -36,6 +41,8 @@ class PosixFileSystem : public FileSystem {
   PathLookup lookup_;
   // The host path of every DOS path that named something (see Resolve).
   std::map<std::string, std::string, std::less<>> resolved_;
+  // The host directories that held a file resolved or found under its spelling.
+  std::set<std::string, std::less<>> directories_;
   std::optional<bool> root_;
 };
 

@@ -56,6 +56,26 @@ TEST_F(PosixFileSystemTest, MatchesExistingNamesWithoutRegardToCase) {
   EXPECT_EQ(fs.HostPath("C:\\LORD\\NEW.TXT"), dir / "lord/NEW.TXT");
 }
 
+TEST_F(PosixFileSystemTest, InADirectoryAlreadyFoundANameInAnotherCaseIsStillFoundForEveryUse) {
+  // A name is first tried as written; a miss there must still find the file in another case,
+  // for every way of opening it, and a new file must still be made under the name as written.
+  ::mkdir((dir / "LORD").c_str(), 0755);
+  WriteHostFile(dir / "LORD/INFO.1", "drop");
+  WriteHostFile(dir / "LORD/lognow.txt", "news\n");
+  WriteHostFile(dir / "LORD/player.dat", "record");
+  ASSERT_EQ(fs.ReadFile("C:\\LORD\\INFO.1"), "drop");  // the directory is known from here on
+
+  fs.AppendFile("C:\\LORD\\LOGNOW.TXT", "entry\n");
+  EXPECT_EQ(ReadHostFile(dir / "LORD/lognow.txt"), "news\nentry\n");
+  EXPECT_EQ(::access((dir / "LORD/LOGNOW.TXT").c_str(), F_OK), -1);
+  EXPECT_EQ(fs.OpenRandom("C:\\LORD\\PLAYER.DAT")->ReadAt(0, 6), "record");
+  EXPECT_EQ(fs.ReadFile("C:\\Lord\\Player.Dat"), "record");
+  fs.AppendFile("C:\\LORD\\NEW.TXT", "first\n");
+  EXPECT_EQ(ReadHostFile(dir / "LORD/NEW.TXT"), "first\n");
+  EXPECT_EQ(fs.LockFilePath("C:\\LORD\\"), dir / "LORD/CWRIGHT.LCK");
+  EXPECT_EQ(fs.LockFilePath("C:\\Lord\\"), dir / "LORD/CWRIGHT.LCK");
+}
+
 TEST_F(PosixFileSystemTest, AmongOtherSpellingsTheFirstInSortedOrderIsTakenWhateverTheListing) {
   // The directory lists its names in an order of its own (a hash order on ext4); the choice
   // must not depend on it.
