@@ -173,7 +173,7 @@ int FileSystem::OpenNamed(std::string_view path, NameToOpen& name,
   const int err = open(name.hostPath);
   if (err == 0) SpellingFound(path, name.hostPath);
   if (err != ENOENT) return err;
-  const ResolvedPath resolved = Resolve(path);
+  const ResolvedPath resolved = ResolveAfterMiss(path);
   name = {resolved.hostPath, false, resolved.exists};
   return resolved.exists ? open(name.hostPath) : ENOENT;
 }

@@ -211,6 +211,8 @@ class FileSystem {
     (void)path;
     (void)hostPath;
   }
+  // Resolves `path` after an open of its spelling as written found nothing there.
+  virtual ResolvedPath ResolveAfterMiss(std::string_view path) { return Resolve(path); }
   virtual int Open(const std::string& hostPath, unsigned flags, uint32_t createMode,
                    std::unique_ptr<OpenFile>& file) = 0;
   // What the name stands for, following symbolic links (stat) or not (lstat).

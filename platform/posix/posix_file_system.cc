@@ -223,17 +223,18 @@ ResolvedPath PosixFileSystem::Resolve(std::string_view path) {
   if (const auto known = resolved_.find(path); known != resolved_.end()) {
     return {known->second, true};
   }
-  ResolvedPath resolved;
   // The spelling as written first: when it names what exists, as it nearly always does, one
   // look does for every component (and an exact spelling wins anyway).
   struct stat st;
   const std::string written = Absolute(SpellDosPath(path, lookup_.drive));
-  if (::stat(written.c_str(), &st) == 0) {
-    resolved = {written, true};
-  } else {
-    resolved = ResolveDosPath(path, lookup_);
-    resolved.hostPath = Absolute(std::move(resolved.hostPath));
-  }
+  if (::stat(written.c_str(), &st) != 0) return ResolveAfterMiss(path);
+  SpellingFound(path, written);
+  return {written, true};
+}
+
+ResolvedPath PosixFileSystem::ResolveAfterMiss(std::string_view path) {
+  ResolvedPath resolved = ResolveDosPath(path, lookup_);
+  resolved.hostPath = Absolute(std::move(resolved.hostPath));
   if (resolved.exists) SpellingFound(path, resolved.hostPath);
   return resolved;
 }

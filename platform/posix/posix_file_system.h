@@ -25,6 +25,8 @@ class PosixFileSystem : public FileSystem {
   // the file is the one look it takes. The directory first only where it is known.
   ResolvedPath Spelling(std::string_view path, bool directoryFirst, bool& asWritten) override;
   void SpellingFound(std::string_view path, const std::string& hostPath) override;
+  // Straight to the search for another letter case: the spelling as written named nothing.
+  ResolvedPath ResolveAfterMiss(std::string_view path) override;
   int Open(const std::string& hostPath, unsigned flags, uint32_t createMode,
            std::unique_ptr<OpenFile>& file) override;
   int PathStatus(const std::string& hostPath, FileStatus& status) override;
