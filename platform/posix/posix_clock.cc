@@ -35,8 +35,12 @@ LocalTime PosixClock::Now() {
   // The door asks for the time at every piece of text it sends; the local time of a second
   // is worked out once.
   if (now.tv_sec != nowSecond_) {
+    if (!zoneLoaded_) {
+      zone_.Load();
+      zoneLoaded_ = true;
+    }
     tm local;
-    ::localtime_r(&now.tv_sec, &local);
+    zone_.ToLocal(now.tv_sec, local);
     nowLocal_.year = local.tm_year + 1900;
     nowLocal_.month = local.tm_mon + 1;
     nowLocal_.day = local.tm_mday;

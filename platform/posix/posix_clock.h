@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/posix/local_zone.h"
 
 namespace cw {
 
@@ -31,6 +32,8 @@ class PosixClock : public Clock {
   PosixCallerLine* line_;
   // The local time of the second Now() last worked out.
   int64_t nowSecond_ = -1;
+  LocalZone zone_;
+  bool zoneLoaded_ = false;
   LocalTime nowLocal_;
 };
 
