@@ -42,6 +42,8 @@ ensure_build_tools() {
   command -v inetutils-telnet >/dev/null || missing+=(inetutils-telnet)
   # The board recipes' test parses the flux/bbs entry as TOML with the system's python3.
   dpkg -s python3-toml >/dev/null 2>&1 || missing+=(python3-toml)
+  # The local time's test compares the door's reading of zone files with the C library's.
+  [ -e /usr/share/zoneinfo/Europe/Berlin ] || missing+=(tzdata)
   # The crash suite runs the programs under strace to kill them or fail their calls; the
   # benchmark counts their system calls with it.
   command -v strace >/dev/null || missing+=(strace)
