@@ -89,7 +89,16 @@ void InstallEndingSignals() {
   action.sa_handler = OnEndingSignal;  // no SA_RESTART: a blocked wait sees EINTR
   sigemptyset(&action.sa_mask);
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &action, nullptr);
+}
+
+void WatchResizes() {
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
   action.sa_handler = OnResize;
+  sigemptyset(&action.sa_mask);
   ::sigaction(SIGWINCH, &action, nullptr);
 }
 

@@ -12,7 +12,7 @@
 
 namespace cw {
 
-// Installs the handlers once: SIGTERM, SIGINT, SIGHUP, SIGWINCH; SIGPIPE is ignored (a caller
+// Installs the handlers once: SIGTERM, SIGINT, SIGHUP; SIGPIPE is ignored (a caller
 // gone shows as EPIPE, not as death by signal).
 void InstallEndingSignals();
 
@@ -33,7 +33,9 @@ void NoteDeviceHeld(const std::string& lockFile, int exclusiveFd);
 inline constexpr size_t kMostNotedWatchers = 8;
 void NoteWatchersAtRest(const int* fds, size_t count);
 
-// Whether the terminal was resized since the last call.
+// Notes the terminal's resizes from now on (for a console drawn on it), and whether it was
+// resized since the last call.
+void WatchResizes();
 bool TakeResize();
 
 // Writes all of `data` to `fd`, waiting for room when it is non-blocking; safe in a signal

@@ -44,7 +44,10 @@ PosixConsole::PosixConsole(PosixProgram program, const PosixCallerLine* line, Re
   keyboardOn_ = ::isatty(STDIN_FILENO) != 0 && !(door && IsAConfiguredLine(STDIN_FILENO));
   int mode = 0;
   speakerOn_ = consoleOn_ && ::ioctl(STDOUT_FILENO, KDGETMODE, &mode) == 0;
-  if (consoleOn_) size_ = QueryConsoleSize();
+  if (consoleOn_) {
+    WatchResizes();
+    size_ = QueryConsoleSize();
+  }
 }
 
 PosixConsole::~PosixConsole() {
