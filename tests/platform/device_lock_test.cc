@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -89,6 +90,31 @@ TEST_F(DeviceLockTest, ALiveProcessOwnsTheLockOnlyWhenItStartedBeforeTheLockWasW
     lock.Release();
     ::unlink(lockFile_.c_str());
   }
+}
+
+// A child made by fork() is another process: it leaves the lock its parent holds where it is,
+// and a lock it takes itself holds its own number.
+TEST_F(DeviceLockTest, AForkedChildIsNotTheOwnerOfItsParentsLock) {
+  DeviceLock lock;
+  ASSERT_EQ(lock.Acquire(device_), "");
+  const std::string childDevice = device_ + "_child";
+  const std::string childLock = test::LockFileOf(childDevice);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    lock.Release();
+    DeviceLock own;
+    const bool taken = own.Acquire(childDevice).empty();
+    const bool written = test::ReadHostFile(childLock) == HdbLock(::getpid());
+    own.Release();
+    ::_exit(taken && written ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(test::ReadHostFile(lockFile_), HdbLock(::getpid()));
+  EXPECT_FALSE(test::HostFileExists(childLock));
+  ::unlink(childLock.c_str());
 }
 
 TEST_F(DeviceLockTest, ALockReplacedByAnotherProgramIsNotRemoved) {
