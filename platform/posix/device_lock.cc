@@ -1,11 +1,13 @@
 #include "platform/posix/device_lock.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -46,6 +48,24 @@ std::string RealDevice(const std::string& devicePath) {
 std::string LockPathFor(const std::string& devicePath) {
   return std::string(DeviceLock::kDirectory) + "/" +
          DeviceLock::LockNameFor(RealDevice(devicePath));
+}
+
+// This process's number, asked of the system once: the lock file's content, its temporary's
+// name and the check at its removal all need it. A child made by fork() asks again.
+std::atomic<pid_t> gThisProcess{0};
+
+void ForgetThisProcess() {
+  gThisProcess.store(0, std::memory_order_relaxed);
+}
+
+pid_t ThisProcess() {
+  static const bool forgetsInChild = ::pthread_atfork(nullptr, nullptr, ForgetThisProcess) == 0;
+  pid_t pid = gThisProcess.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    pid = ::getpid();
+    if (forgetsInChild) gThisProcess.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
 }
 
 // A file of /proc, whole ("" when it cannot be read).
@@ -184,7 +204,7 @@ std::string NotTheOwner(pid_t pid, std::optional<int64_t> writtenAt) {
 // readable for all; "" when none can be made.
 std::string WriteTemporary(std::string_view content) {
   std::string name =
-      std::string(DeviceLock::kDirectory) + "/LTMP." + std::to_string(::getpid()) + ".XXXXXX";
+      std::string(DeviceLock::kDirectory) + "/LTMP." + std::to_string(ThisProcess()) + ".XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return "";
   const bool written = ::fchmod(fd, 0644) == 0 && ::write(fd, content.data(), content.size()) ==
@@ -327,7 +347,7 @@ std::string DeviceLock::Acquire(const std::string& devicePath) {
   // then held without a lock file.
   const std::string lockPath = LockPathFor(devicePath);
   char content[16];
-  std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(::getpid()));
+  std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(ThisProcess()));
   const std::string made = WriteTemporary(content);
   if (made.empty()) return "";  // a directory that takes no lock: go without one
   std::string busy = "in use (lock file " + lockPath + " keeps coming back)";
@@ -363,7 +383,7 @@ void DeviceLock::Release() {
   if (path_.empty()) return;
   const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
-    const bool ours = ReadOwner(fd).pid == ::getpid();
+    const bool ours = ReadOwner(fd).pid == ThisProcess();
     ::close(fd);
     if (ours) ::unlink(path_.c_str());
   }
