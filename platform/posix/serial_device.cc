@@ -66,26 +66,22 @@ std::string PermissionReason(const std::string& path, int err) {
 }  // namespace
 
 void SerialDevice::Open(const std::string& path, const std::string& subject, int64_t speed) {
-  Lock(path, subject);
-  try {
-    struct stat st;
-    if (::fstat(readFd_, &st) != 0) throw RuntimeError(kDeviceUnavailable, subject);
-    termios settings;
-    const bool terminal = ::tcgetattr(readFd_, &settings) == 0;
-    terminal_ = terminal;
-    // A line is a terminal, a pipe or a socket; a plain file, a directory or /dev/null is
-    // not.
-    if (!terminal && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
-      throw RuntimeError(kDeviceUnavailable, subject, "", "not a terminal, pipe or socket");
-    }
-    if (terminal && !SetRaw(speed, settings)) throw RuntimeError(kDeviceUnavailable, subject);
-  } catch (const RuntimeError&) {
+  struct stat st;
+  termios settings;
+  Lock(path, subject, st, settings);
+  // A line is a terminal, a pipe or a socket; a plain file, a directory or /dev/null is not.
+  if (!terminal_ && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
     Release();
-    throw;
+    throw RuntimeError(kDeviceUnavailable, subject, "", "not a terminal, pipe or socket");
+  }
+  if (terminal_ && !SetRaw(speed, settings)) {
+    Release();
+    throw RuntimeError(kDeviceUnavailable, subject);
   }
 }
 
-void SerialDevice::Lock(const std::string& path, const std::string& subject) {
+void SerialDevice::Lock(const std::string& path, const std::string& subject, struct stat& st,
+                        termios& settings) {
   // A lock file with a live owner: the device is not touched at all.
   if (const std::string busy = DeviceLock::InUseBy(path); !busy.empty()) {
     throw RuntimeError(kDeviceUnavailable, subject, path, busy);
@@ -112,8 +108,14 @@ void SerialDevice::Lock(const std::string& path, const std::string& subject) {
     }
     throw RuntimeError(kDeviceUnavailable, subject, path, busy);
   }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) {
+  // What the device is, asked once: the line's own descriptor answers Is() from it too.
+  if (::fstat(fd, &st) != 0) {
+    Release();
+    throw RuntimeError(kDeviceUnavailable, subject);
+  }
+  NoteFile(st);
+  terminal_ = ::tcgetattr(fd, &settings) == 0;
+  if (S_ISCHR(st.st_mode)) {
     // The lock file for every program that honours the convention.
     if (const std::string busy = lock_.Acquire(path); !busy.empty()) {
       Release();
@@ -122,7 +124,7 @@ void SerialDevice::Lock(const std::string& path, const std::string& subject) {
     if (!lock_.warning().empty()) warning_ = subject + ": " + lock_.warning();
   }
   // And the exclusive mode for every other opener.
-  if (::isatty(fd)) ::ioctl(fd, TIOCEXCL);
+  if (terminal_) ::ioctl(fd, TIOCEXCL);
 }
 
 void SerialDevice::Release() {
