@@ -124,7 +124,7 @@ void SerialDevice::Lock(const std::string& path, const std::string& subject, str
     if (!lock_.warning().empty()) warning_ = subject + ": " + lock_.warning();
   }
   // And the exclusive mode for every other opener.
-  if (terminal_) ::ioctl(fd, TIOCEXCL);
+  if (terminal_) exclusive_ = ::ioctl(fd, TIOCEXCL) == 0;
 }
 
 void SerialDevice::Release() {
@@ -132,7 +132,11 @@ void SerialDevice::Release() {
   // finds it.
   lock_.Release();
   if (readFd_ < 0) return;
-  ::ioctl(readFd_, TIOCNXCL);  // the next program may open the device again
+  // The exclusive mode is the terminal's, not the descriptor's: only the door that set it
+  // clears it (a door refused by the flock leaves the holder's as it is), so that the next
+  // program may open the device again.
+  if (exclusive_) ::ioctl(readFd_, TIOCNXCL);
+  exclusive_ = false;
   ::close(readFd_);
   readFd_ = writeFd_ = -1;
 }

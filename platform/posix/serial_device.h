@@ -51,6 +51,7 @@ class SerialDevice : public LineEnd {
   DeviceLock lock_;
   std::string warning_;
   bool terminal_ = false;
+  bool exclusive_ = false;  // whether this door set the exclusive mode
 };
 
 }  // namespace cw
