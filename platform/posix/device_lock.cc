@@ -28,26 +28,8 @@ constexpr int64_t kNanosPerSecond = 1000000000;
 // may be up to a second off, so it counts as later than a lock only by more than that.
 constexpr int64_t kStartSlackNanos = kNanosPerSecond;
 
-// The device a path names, through any symbolic links. The door asks twice for its one device
-// (is it in use, then its lock), a moment apart: the last answer is kept for that.
-std::string RealDevice(const std::string& devicePath) {
-  static std::string lastPath, lastDevice;
-  if (!lastPath.empty() && devicePath == lastPath) return lastDevice;
-  // realpath() allocates its answer: a PATH_MAX buffer here would be the deepest point of the
-  // door's stack, and every page of stack a door touches stays its own for the whole visit.
-  std::string device = devicePath;
-  if (char* real = ::realpath(devicePath.c_str(), nullptr)) {
-    device = real;
-    std::free(real);
-  }
-  lastPath = devicePath;
-  lastDevice = device;
-  return device;
-}
-
-std::string LockPathFor(const std::string& devicePath) {
-  return std::string(DeviceLock::kDirectory) + "/" +
-         DeviceLock::LockNameFor(RealDevice(devicePath));
+std::string LockPathFor(const std::string& device) {
+  return std::string(DeviceLock::kDirectory) + "/" + DeviceLock::LockNameFor(device);
 }
 
 // This process's number, asked of the system once: the lock file's content, its temporary's
@@ -334,18 +316,44 @@ std::string DeviceLock::LockNameFor(const std::string& devicePath) {
   return "LCK.." + name;
 }
 
-std::string DeviceLock::InUseBy(const std::string& devicePath) {
-  const std::string lockPath = LockPathFor(devicePath);
+std::string DeviceLock::DevicePath(int fd, const std::string& path) {
+  // What the kernel says the open descriptor is: one call, where realpath() looks at every
+  // part of the path. Without /proc, or for a file that no path reaches any more, realpath().
+  if (fd >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::string target;
+    for (size_t size = 256; size <= PATH_MAX; size *= 2) {
+      target.resize(size);
+      const ssize_t n = ::readlink(self.c_str(), target.data(), target.size());
+      if (n < 0) break;
+      if (static_cast<size_t>(n) == size) continue;  // cut short: a longer buffer
+      target.resize(static_cast<size_t>(n));
+      if (target.starts_with('/') && !target.ends_with(" (deleted)")) return target;
+      break;
+    }
+  }
+  // realpath() allocates its answer: a PATH_MAX buffer here would be the deepest point of the
+  // door's stack, and every page of stack a door touches stays its own for the whole visit.
+  std::string device = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    device = real;
+    std::free(real);
+  }
+  return device;
+}
+
+std::string DeviceLock::InUseBy(const std::string& device) {
+  const std::string lockPath = LockPathFor(device);
   const Standing standing = Judge(lockPath, false);
   return standing.kind == Standing::Kind::kOwner ? InUseByProcess(standing.pid, lockPath) : "";
 }
 
-std::string DeviceLock::Acquire(const std::string& devicePath) {
+std::string DeviceLock::Acquire(const std::string& device) {
   Release();
   warning_.clear();
   // A lock directory this user may not write takes no temporary file (below): the device is
   // then held without a lock file.
-  const std::string lockPath = LockPathFor(devicePath);
+  const std::string lockPath = LockPathFor(device);
   char content[16];
   std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(ThisProcess()));
   const std::string made = WriteTemporary(content);

@@ -82,13 +82,16 @@ void SerialDevice::Open(const std::string& path, const std::string& subject, int
 
 void SerialDevice::Lock(const std::string& path, const std::string& subject, struct stat& st,
                         termios& settings) {
-  // A lock file with a live owner: the device is not touched at all.
-  if (const std::string busy = DeviceLock::InUseBy(path); !busy.empty()) {
-    throw RuntimeError(kDeviceUnavailable, subject, path, busy);
-  }
+  // The lock file is looked at only once the device's flock is held (or when the device cannot
+  // be opened, to say who has it): a device whose lock file has a live owner is opened, found
+  // locked and closed, nothing sent and nothing of its settings or modes changed.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
+    // A live owner's lock file says best why the device is not this door's.
+    if (std::string busy = DeviceLock::InUseBy(DeviceLock::DevicePath(-1, path)); !busy.empty()) {
+      throw RuntimeError(kDeviceUnavailable, subject, path, busy);
+    }
     std::string why = Reason(err);
     if (err == EBUSY) why = "in use (opened exclusively by another program)";
     if (err == EACCES || err == EPERM) why = PermissionReason(path, err);
@@ -100,12 +103,12 @@ void SerialDevice::Lock(const std::string& path, const std::string& subject, str
   // door's lock file is in; and only the holder judges, removes or makes the lock file.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
-    Release();
     std::string busy = "cannot be locked: " + Reason(err);
     if (err == EWOULDBLOCK) {
-      busy = DeviceLock::InUseBy(path);
+      busy = DeviceLock::InUseBy(DeviceLock::DevicePath(fd, path));
       if (busy.empty()) busy = "in use (locked by another program)";
     }
+    Release();
     throw RuntimeError(kDeviceUnavailable, subject, path, busy);
   }
   // What the device is, asked once: the line's own descriptor answers Is() from it too.
@@ -117,7 +120,8 @@ void SerialDevice::Lock(const std::string& path, const std::string& subject, str
   terminal_ = ::tcgetattr(fd, &settings) == 0;
   if (S_ISCHR(st.st_mode)) {
     // The lock file for every program that honours the convention.
-    if (const std::string busy = lock_.Acquire(path); !busy.empty()) {
+    const std::string device = DeviceLock::DevicePath(fd, path);
+    if (const std::string busy = lock_.Acquire(device); !busy.empty()) {
       Release();
       throw RuntimeError(kDeviceUnavailable, subject, path, busy);
     }

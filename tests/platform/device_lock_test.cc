@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/lock_files.h"
@@ -41,6 +42,30 @@ TEST(DeviceLockName, IsThePathBelowDevWithSlashesAsUnderscores) {
   EXPECT_EQ(DeviceLock::LockNameFor("/dev/ttyS0"), "LCK..ttyS0");
   EXPECT_EQ(DeviceLock::LockNameFor("/dev/pts/3"), "LCK..pts_3");
   EXPECT_EQ(DeviceLock::LockNameFor("/srv/ports/modem"), "LCK..srv_ports_modem");
+}
+
+// The device's own path is the same whether its open descriptor or its path alone is asked:
+// through an absolute link, a relative one, a chain of both, a "..", or no link at all.
+TEST(DeviceLockName, TheDevicesOwnPathIsFoundThroughItsLinksFromItsDescriptorOrItsPath) {
+  test::TempDir dir;
+  test::WriteHostFile(dir / "dev/ttyX9", "");
+  // The temporary directory may itself lie behind a link.
+  const std::string device = std::filesystem::canonical(dir.path()).string() + "/dev/ttyX9";
+  ASSERT_EQ(::symlink(device.c_str(), (dir / "port").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir / "by-id").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("../port", (dir / "by-id/usb-modem").c_str()), 0);
+  ASSERT_EQ(::symlink("../dev/ttyX9", (dir / "by-id/direct").c_str()), 0);
+  for (const std::string& name : {dir / "dev/ttyX9", dir / "port", dir / "by-id/usb-modem",
+                                  dir / "by-id/direct", dir / "by-id/../dev/ttyX9"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(DeviceLock::DevicePath(-1, name), device);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(DeviceLock::DevicePath(fd, name), device);
+    ::close(fd);
+  }
+  // A path that leads nowhere is its own.
+  EXPECT_EQ(DeviceLock::DevicePath(-1, dir / "none"), dir / "none");
 }
 
 TEST_F(DeviceLockTest, HoldsTheDeviceInTheHdbFormatAndGivesItBack) {
