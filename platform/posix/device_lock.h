@@ -2,13 +2,14 @@
 // /var/lock (LCK..<device>, holding the owner's process number in ten characters and a line
 // feed), which every program that follows the convention honours, root included.
 //
-// The lock file is written whole under a temporary name of its own in /var/lock and link()ed
-// into place, so no crash ever leaves an empty or half-written one, and of two programs only
-// one can make it. A lock file that names no running process (empty, no number, a number not
-// above 0, no such process, a process that has ended, or not a regular file at all) is stale,
-// and so is one whose process provably started after the file was written (its number was
-// given out again): such a lock is removed and the device locked anew. A live process that
-// started before the file is its owner, whether or not it has opened the device yet.
+// The lock file is written whole in /var/lock before it has its name (a file no name reaches
+// yet, or one under a temporary name of its own) and then link()ed into place, so no crash
+// ever leaves an empty or half-written one, and of two programs only one can make it. A lock file
+// that names no running process (empty, no number, a number not above 0, no such process, a process
+// that has ended, or not a regular file at all) is stale, and so is one whose process provably
+// started after the file was written (its number was given out again): such a lock is removed and
+// the device locked anew. A live process that started before the file is its owner, whether or not
+// it has opened the device yet.
 //
 // Judging and removing a stale lock is safe only while no other door can be doing the same:
 // the door holds flock() on the open device around Acquire (serial_device.cc), so that no door

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,7 +73,9 @@ TEST(DeviceLockName, TheDevicesOwnPathIsFoundThroughItsLinksFromItsDescriptorOrI
 TEST_F(DeviceLockTest, HoldsTheDeviceInTheHdbFormatAndGivesItBack) {
   {
     DeviceLock lock;
+    const mode_t umask = ::umask(077);  // readable for all whatever the umask
     EXPECT_EQ(lock.Acquire(device_), "");
+    ::umask(umask);
     EXPECT_EQ(lock.path(), lockFile_);
     EXPECT_EQ(test::ReadHostFile(lockFile_), HdbLock(::getpid()));
     struct stat st;
@@ -88,6 +92,43 @@ TEST_F(DeviceLockTest, HoldsTheDeviceInTheHdbFormatAndGivesItBack) {
   EXPECT_FALSE(test::HostFileExists(lockFile_));
   DeviceLock again;
   EXPECT_EQ(again.Acquire(device_), "");
+}
+
+// Without /proc the lock file is still written whole before it has its name, readable for all,
+// under a temporary name that goes again, and a device's own path is found from its path.
+TEST_F(DeviceLockTest, WithoutProcTheLockIsStillMadeWholeAndLeavesNothingBehind) {
+  test::TempDir dir;
+  test::WriteHostFile(dir / "ttyX9", "");
+  ASSERT_EQ(::symlink((dir / "ttyX9").c_str(), (dir / "port").c_str()), 0);
+  const std::string real = std::filesystem::canonical(dir / "ttyX9").string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      ::_exit(77);
+    }
+    int failed = 0;
+    {
+      DeviceLock lock;
+      ::umask(077);
+      if (!lock.Acquire(device_).empty()) failed |= 1;
+      if (test::ReadHostFile(lockFile_) != HdbLock(::getpid())) failed |= 2;
+      struct stat st;
+      if (::lstat(lockFile_.c_str(), &st) != 0 || (st.st_mode & 07777) != 0644) failed |= 4;
+      if (TemporaryLockLeft(::getpid())) failed |= 8;
+    }
+    if (test::HostFileExists(lockFile_)) failed |= 16;
+    const int fd = ::open((dir / "port").c_str(), O_RDONLY | O_CLOEXEC);
+    if (DeviceLock::DevicePath(fd, dir / "port") != real) failed |= 32;
+    ::_exit(failed);
+  }
+  ASSERT_GT(child, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "/proc cannot be hidden here (needs root)";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
 }
 
 // What a lock file says of a live process: it is the owner when it started before the lock
