@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -36,6 +37,21 @@ speed_t NearestSpeed(int64_t speed) {
     if (std::llabs(entry.speed - speed) < std::llabs(best->speed - speed)) best = &entry;
   }
   return best->code;
+}
+
+// The settings a terminal takes with one call of the kernel's: glibc's tcsetattr() as Debian
+// builds it reads them before and after as well, to fail when the driver took none of them.
+// The kernel takes what glibc passes it: the four flag words, the line discipline and the first
+// control characters, which glibc's termios begins with, and the speeds in c_cflag, where
+// cfsetospeed() and cfsetispeed() put them (and clear glibc's own mark of an input speed 0).
+static_assert(offsetof(termios, c_iflag) == 0 && offsetof(termios, c_oflag) == 4 &&
+                  offsetof(termios, c_cflag) == 8 && offsetof(termios, c_lflag) == 12 &&
+                  offsetof(termios, c_line) == 16 && offsetof(termios, c_cc) == 17 && NCCS >= 19,
+              "termios does not begin as the kernel's does");
+static_assert(B2400 == 0000013 && B38400 == 0000017 && B921600 == 0010007,
+              "the speeds are not the kernel's codes");
+bool SetTerminal(int fd, const termios& settings) {
+  return ::ioctl(fd, TCSETS, &settings) == 0;
 }
 
 // SIGALRM only ends a wait for the modem lines that has a time limit.
@@ -155,7 +171,7 @@ bool MakeRaw(int fd, termios settings, int64_t speed, bool watchCarrier) {
   const speed_t code = NearestSpeed(speed);
   cfsetispeed(&settings, code);
   cfsetospeed(&settings, code);
-  return ::tcsetattr(fd, TCSANOW, &settings) == 0;
+  return SetTerminal(fd, settings);
 }
 
 }  // namespace cw

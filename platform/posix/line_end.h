@@ -59,6 +59,8 @@ class LineEnd {
   // Sets the terminal `readFd_`, whose settings are `settings`, raw at `speed` (see MakeRaw),
   // noting whether it has modem lines; false when the terminal refuses.
   bool SetRaw(int64_t speed, termios settings);
+  // Notes what fstat() said of the one descriptor the end reads and writes, for Is().
+  void NoteFile(const struct stat& st) { known_ = KnownFiles{st, st}; }
 
   int readFd_ = -1;
   int writeFd_ = -1;

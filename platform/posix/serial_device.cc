@@ -66,33 +66,32 @@ std::string PermissionReason(const std::string& path, int err) {
 }  // namespace
 
 void SerialDevice::Open(const std::string& path, const std::string& subject, int64_t speed) {
-  Lock(path, subject);
-  try {
-    struct stat st;
-    if (::fstat(readFd_, &st) != 0) throw RuntimeError(kDeviceUnavailable, subject);
-    termios settings;
-    const bool terminal = ::tcgetattr(readFd_, &settings) == 0;
-    terminal_ = terminal;
-    // A line is a terminal, a pipe or a socket; a plain file, a directory or /dev/null is
-    // not.
-    if (!terminal && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
-      throw RuntimeError(kDeviceUnavailable, subject, "", "not a terminal, pipe or socket");
-    }
-    if (terminal && !SetRaw(speed, settings)) throw RuntimeError(kDeviceUnavailable, subject);
-  } catch (const RuntimeError&) {
+  struct stat st;
+  termios settings;
+  Lock(path, subject, st, settings);
+  // A line is a terminal, a pipe or a socket; a plain file, a directory or /dev/null is not.
+  if (!terminal_ && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
     Release();
-    throw;
+    throw RuntimeError(kDeviceUnavailable, subject, "", "not a terminal, pipe or socket");
+  }
+  if (terminal_ && !SetRaw(speed, settings)) {
+    Release();
+    throw RuntimeError(kDeviceUnavailable, subject);
   }
 }
 
-void SerialDevice::Lock(const std::string& path, const std::string& subject) {
-  // A lock file with a live owner: the device is not touched at all.
-  if (const std::string busy = DeviceLock::InUseBy(path); !busy.empty()) {
-    throw RuntimeError(kDeviceUnavailable, subject, path, busy);
-  }
+void SerialDevice::Lock(const std::string& path, const std::string& subject, struct stat& st,
+                        termios& settings) {
+  // The lock file is looked at only once the device's flock is held (or when the device cannot
+  // be opened, to say who has it): a device whose lock file has a live owner is opened, found
+  // locked and closed, nothing sent and nothing of its settings or modes changed.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
+    // A live owner's lock file says best why the device is not this door's.
+    if (std::string busy = DeviceLock::InUseBy(DeviceLock::DevicePath(-1, path)); !busy.empty()) {
+      throw RuntimeError(kDeviceUnavailable, subject, path, busy);
+    }
     std::string why = Reason(err);
     if (err == EBUSY) why = "in use (opened exclusively by another program)";
     if (err == EACCES || err == EPERM) why = PermissionReason(path, err);
@@ -104,25 +103,32 @@ void SerialDevice::Lock(const std::string& path, const std::string& subject) {
   // door's lock file is in; and only the holder judges, removes or makes the lock file.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
-    Release();
     std::string busy = "cannot be locked: " + Reason(err);
     if (err == EWOULDBLOCK) {
-      busy = DeviceLock::InUseBy(path);
+      busy = DeviceLock::InUseBy(DeviceLock::DevicePath(fd, path));
       if (busy.empty()) busy = "in use (locked by another program)";
     }
+    Release();
     throw RuntimeError(kDeviceUnavailable, subject, path, busy);
   }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) {
+  // What the device is, asked once: the line's own descriptor answers Is() from it too.
+  if (::fstat(fd, &st) != 0) {
+    Release();
+    throw RuntimeError(kDeviceUnavailable, subject);
+  }
+  NoteFile(st);
+  terminal_ = ::tcgetattr(fd, &settings) == 0;
+  if (S_ISCHR(st.st_mode)) {
     // The lock file for every program that honours the convention.
-    if (const std::string busy = lock_.Acquire(path); !busy.empty()) {
+    const std::string device = DeviceLock::DevicePath(fd, path);
+    if (const std::string busy = lock_.Acquire(device); !busy.empty()) {
       Release();
       throw RuntimeError(kDeviceUnavailable, subject, path, busy);
     }
     if (!lock_.warning().empty()) warning_ = subject + ": " + lock_.warning();
   }
   // And the exclusive mode for every other opener.
-  if (::isatty(fd)) ::ioctl(fd, TIOCEXCL);
+  if (terminal_) exclusive_ = ::ioctl(fd, TIOCEXCL) == 0;
 }
 
 void SerialDevice::Release() {
@@ -130,7 +136,11 @@ void SerialDevice::Release() {
   // finds it.
   lock_.Release();
   if (readFd_ < 0) return;
-  ::ioctl(readFd_, TIOCNXCL);  // the next program may open the device again
+  // The exclusive mode is the terminal's, not the descriptor's: only the door that set it
+  // clears it (a door refused by the flock leaves the holder's as it is), so that the next
+  // program may open the device again.
+  if (exclusive_) ::ioctl(readFd_, TIOCNXCL);
+  exclusive_ = false;
   ::close(readFd_);
   readFd_ = writeFd_ = -1;
 }

@@ -4,6 +4,8 @@
 // through the driver's modem-control calls.
 #pragma once
 
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -40,11 +42,16 @@ class SerialDevice : public LineEnd {
   const std::string& warning() const { return warning_; }
 
  private:
-  void Lock(const std::string& path, const std::string& subject);
+  // Opens the device and holds it for this door: its flock, its lock file, its exclusive mode.
+  // `st` is then what fstat() says of it, `settings` its terminal settings when it is a
+  // terminal.
+  void Lock(const std::string& path, const std::string& subject, struct stat& st,
+            termios& settings);
 
   DeviceLock lock_;
   std::string warning_;
   bool terminal_ = false;
+  bool exclusive_ = false;  // whether this door set the exclusive mode
 };
 
 }  // namespace cw

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/lock_files.h"
@@ -42,10 +46,36 @@ TEST(DeviceLockName, IsThePathBelowDevWithSlashesAsUnderscores) {
   EXPECT_EQ(DeviceLock::LockNameFor("/srv/ports/modem"), "LCK..srv_ports_modem");
 }
 
+// The device's own path is the same whether its open descriptor or its path alone is asked:
+// through an absolute link, a relative one, a chain of both, a "..", or no link at all.
+TEST(DeviceLockName, TheDevicesOwnPathIsFoundThroughItsLinksFromItsDescriptorOrItsPath) {
+  test::TempDir dir;
+  test::WriteHostFile(dir / "dev/ttyX9", "");
+  // The temporary directory may itself lie behind a link.
+  const std::string device = std::filesystem::canonical(dir.path()).string() + "/dev/ttyX9";
+  ASSERT_EQ(::symlink(device.c_str(), (dir / "port").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir / "by-id").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("../port", (dir / "by-id/usb-modem").c_str()), 0);
+  ASSERT_EQ(::symlink("../dev/ttyX9", (dir / "by-id/direct").c_str()), 0);
+  for (const std::string& name : {dir / "dev/ttyX9", dir / "port", dir / "by-id/usb-modem",
+                                  dir / "by-id/direct", dir / "by-id/../dev/ttyX9"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(DeviceLock::DevicePath(-1, name), device);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(DeviceLock::DevicePath(fd, name), device);
+    ::close(fd);
+  }
+  // A path that leads nowhere is its own.
+  EXPECT_EQ(DeviceLock::DevicePath(-1, dir / "none"), dir / "none");
+}
+
 TEST_F(DeviceLockTest, HoldsTheDeviceInTheHdbFormatAndGivesItBack) {
   {
     DeviceLock lock;
+    const mode_t umask = ::umask(077);  // readable for all whatever the umask
     EXPECT_EQ(lock.Acquire(device_), "");
+    ::umask(umask);
     EXPECT_EQ(lock.path(), lockFile_);
     EXPECT_EQ(test::ReadHostFile(lockFile_), HdbLock(::getpid()));
     struct stat st;
@@ -62,6 +92,43 @@ TEST_F(DeviceLockTest, HoldsTheDeviceInTheHdbFormatAndGivesItBack) {
   EXPECT_FALSE(test::HostFileExists(lockFile_));
   DeviceLock again;
   EXPECT_EQ(again.Acquire(device_), "");
+}
+
+// Without /proc the lock file is still written whole before it has its name, readable for all,
+// under a temporary name that goes again, and a device's own path is found from its path.
+TEST_F(DeviceLockTest, WithoutProcTheLockIsStillMadeWholeAndLeavesNothingBehind) {
+  test::TempDir dir;
+  test::WriteHostFile(dir / "ttyX9", "");
+  ASSERT_EQ(::symlink((dir / "ttyX9").c_str(), (dir / "port").c_str()), 0);
+  const std::string real = std::filesystem::canonical(dir / "ttyX9").string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      ::_exit(77);
+    }
+    int failed = 0;
+    {
+      DeviceLock lock;
+      ::umask(077);
+      if (!lock.Acquire(device_).empty()) failed |= 1;
+      if (test::ReadHostFile(lockFile_) != HdbLock(::getpid())) failed |= 2;
+      struct stat st;
+      if (::lstat(lockFile_.c_str(), &st) != 0 || (st.st_mode & 07777) != 0644) failed |= 4;
+      if (TemporaryLockLeft(::getpid())) failed |= 8;
+    }
+    if (test::HostFileExists(lockFile_)) failed |= 16;
+    const int fd = ::open((dir / "port").c_str(), O_RDONLY | O_CLOEXEC);
+    if (DeviceLock::DevicePath(fd, dir / "port") != real) failed |= 32;
+    ::_exit(failed);
+  }
+  ASSERT_GT(child, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "/proc cannot be hidden here (needs root)";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
 }
 
 // What a lock file says of a live process: it is the owner when it started before the lock
@@ -89,6 +156,31 @@ TEST_F(DeviceLockTest, ALiveProcessOwnsTheLockOnlyWhenItStartedBeforeTheLockWasW
     lock.Release();
     ::unlink(lockFile_.c_str());
   }
+}
+
+// A child made by fork() is another process: it leaves the lock its parent holds where it is,
+// and a lock it takes itself holds its own number.
+TEST_F(DeviceLockTest, AForkedChildIsNotTheOwnerOfItsParentsLock) {
+  DeviceLock lock;
+  ASSERT_EQ(lock.Acquire(device_), "");
+  const std::string childDevice = device_ + "_child";
+  const std::string childLock = test::LockFileOf(childDevice);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    lock.Release();
+    DeviceLock own;
+    const bool taken = own.Acquire(childDevice).empty();
+    const bool written = test::ReadHostFile(childLock) == HdbLock(::getpid());
+    own.Release();
+    ::_exit(taken && written ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(test::ReadHostFile(lockFile_), HdbLock(::getpid()));
+  EXPECT_FALSE(test::HostFileExists(childLock));
+  ::unlink(childLock.c_str());
 }
 
 TEST_F(DeviceLockTest, ALockReplacedByAnotherProgramIsNotRemoved) {

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/posix/device_lock.h"
 #include "platform/posix/line_name.h"
@@ -324,6 +327,12 @@ void ExpectInUse(int comPort) {
   }
 }
 
+// Whether the terminal `fd` is in exclusive mode.
+bool Exclusive(int fd) {
+  int exclusive = 0;
+  return ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
 TEST_F(PosixLineTest, ADeviceIsHeldExclusivelyUntilItsLineEnds) {
   {
     PosixCallerLine first;
@@ -331,10 +340,99 @@ TEST_F(PosixLineTest, ADeviceIsHeldExclusivelyUntilItsLineEnds) {
     if (::access(DeviceLock::kDirectory, W_OK | X_OK) == 0) {
       EXPECT_TRUE(test::HostFileExists(test::LockFileOf(pty.slavePath())));
     }
+    EXPECT_TRUE(Exclusive(pty.slave()));
+    // A second opener is refused and leaves the first one's exclusive mode as it was (root,
+    // whom the mode does not stop, gets the device open and is refused by its flock).
     ExpectInUse(1);
+    EXPECT_TRUE(Exclusive(pty.slave()));
   }
+  EXPECT_FALSE(Exclusive(pty.slave()));
   PosixCallerLine again;
   EXPECT_NO_THROW(again.Open(1, 2400));
+}
+
+// Whatever the terminal was set to, the line is raw for the caller at the speed nearest the
+// one the door asks for: 8 data bits, no parity, one stop bit, no flow control by the driver,
+// no hang-up on close, no carrier to watch on a line without modem lines, each byte read as
+// it comes.
+TEST_F(PosixLineTest, ADeviceIsSetRawAtTheNearestSpeed) {
+  const struct {
+    int64_t asked;
+    speed_t set;
+  } cases[] = {
+      {2400, B2400}, {19200, B19200}, {115200, B115200}, {16000, B19200}, {1000000, B921600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    termios start = test::PrepareTerminal(pty.slave(), test::TerminalStart::kCooked);
+    start.c_iflag |= IXOFF | IXANY;
+    start.c_cflag = (start.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS7 | PARENB | CSTOPB | HUPCL;
+    start.c_cc[VMIN] = 0;
+    start.c_cc[VTIME] = 5;
+    cfsetispeed(&start, B1200);
+    cfsetospeed(&start, B1200);
+    ASSERT_EQ(::tcsetattr(pty.slave(), TCSANOW, &start), 0);
+
+    PosixCallerLine line;
+    line.Open(1, c.asked);
+    const termios set = test::SettingsThroughMaster(pty.master(), "line");
+    EXPECT_EQ(cfgetospeed(&set), c.set);
+    EXPECT_EQ(cfgetispeed(&set), c.set);
+    EXPECT_EQ(set.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(set.c_cflag & (PARENB | CSTOPB | CRTSCTS | HUPCL), 0u);
+    EXPECT_EQ(set.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
+    EXPECT_EQ(set.c_iflag & (IXON | IXOFF | IXANY | ICRNL | ISTRIP), 0u);
+    EXPECT_EQ(set.c_oflag & OPOST, 0u);
+    EXPECT_EQ(set.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(set.c_cc[VMIN], 1);
+    EXPECT_EQ(set.c_cc[VTIME], 0);
+  }
+}
+
+// Restores the working directory when it goes.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::string& path) : saved_(::open(".", O_RDONLY | O_CLOEXEC)) {
+    if (::chdir(path.c_str()) != 0) ADD_FAILURE() << "chdir " << path;
+  }
+  ~WorkingDirectory() {
+    if (::fchdir(saved_) != 0) ADD_FAILURE() << "fchdir";
+    ::close(saved_);
+  }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  int saved_;
+};
+
+// A device named through symbolic links (a relative one to an absolute one, as
+// /dev/serial/by-id names ports) or by a path relative to the working directory is locked
+// under the name of the device itself, the one every other program finds it by.
+TEST_F(PosixLineTest, ADeviceNamedThroughLinksIsLockedUnderItsOwnName) {
+  if (::access(DeviceLock::kDirectory, W_OK | X_OK) != 0) {
+    GTEST_SKIP() << DeviceLock::kDirectory << " is not writable here";
+  }
+  test::TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "serial").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir / "serial/by-id").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(pty.slavePath().c_str(), (dir / "port").c_str()), 0);
+  ASSERT_EQ(::symlink("../../port", (dir / "serial/by-id/usb-modem").c_str()), 0);
+  const std::string relative = std::filesystem::relative(pty.slavePath(), dir.path()).string();
+  ASSERT_EQ(relative.rfind("../", 0), 0u) << relative;
+  WorkingDirectory in(dir.path());
+  const std::string lockFile = test::LockFileOf(pty.slavePath());
+  for (const std::string& name : {dir / "port", dir / "serial/by-id/usb-modem",
+                                  std::string("serial/by-id/usb-modem"), relative}) {
+    SCOPED_TRACE(name);
+    ::setenv("CHARMWRIGHT_COM1", name.c_str(), 1);
+    {
+      PosixCallerLine line;
+      line.Open(1, 2400);
+      EXPECT_EQ(line.DeviceName(1), name);
+      EXPECT_EQ(test::ReadHostFile(lockFile), test::HdbLock(::getpid()));
+    }
+    EXPECT_FALSE(test::HostFileExists(lockFile));
+  }
 }
 
 TEST(PosixLine, ATelnetLineNegotiatesAndPassesOnlyTheCallersBytes) {
