@@ -10,6 +10,7 @@ namespace cw {
 
 namespace {
 
+// Left uninitialised: a short file touches only the bytes it fills.
 constexpr size_t kReadBuffer = 4096;
 
 bool IsLineEnd(char c) {
@@ -19,15 +20,18 @@ bool IsLineEnd(char c) {
 }  // namespace
 
 LineReader::LineReader(std::unique_ptr<InputFile> file, size_t limit)
-    : owned_(std::move(file)), file_(*owned_), limit_(limit), buffer_(kReadBuffer) {}
+    : owned_(std::move(file)),
+      file_(*owned_),
+      limit_(limit),
+      buffer_(std::make_unique_for_overwrite<char[]>(kReadBuffer)) {}
 
 LineReader::LineReader(InputFile& file, size_t limit)
-    : file_(file), limit_(limit), buffer_(kReadBuffer) {}
+    : file_(file), limit_(limit), buffer_(std::make_unique_for_overwrite<char[]>(kReadBuffer)) {}
 
 bool LineReader::Fill() {
   if (atEnd_) return false;
   begin_ = 0;
-  end_ = file_.Read(buffer_.data(), buffer_.size());
+  end_ = file_.Read(buffer_.get(), kReadBuffer);
   atEnd_ = end_ == 0;
   return !atEnd_;
 }
@@ -47,8 +51,8 @@ bool LineReader::Next(std::string& line, const ByteSink& sink) {
       if (any) ++lineNumber_;
       return any;
     }
-    const char* start = buffer_.data() + begin_;
-    const char* limit = buffer_.data() + end_;
+    const char* start = buffer_.get() + begin_;
+    const char* limit = buffer_.get() + end_;
     const char* stop = std::find_if(start, limit, IsLineEnd);
     const std::string_view piece(start, static_cast<size_t>(stop - start));
     if (!piece.empty()) {
