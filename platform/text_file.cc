@@ -10,8 +10,23 @@ namespace cw {
 
 namespace {
 
-// Left uninitialised: a short file touches only the bytes it fills.
+// What a reader reads at a time at most.
 constexpr size_t kReadBuffer = 4096;
+
+// A reader's buffer for `file`: the file's length and a byte more, up to kReadBuffer, so that a
+// short file (the host's files are a few lines long) is read in the same reads as with the
+// whole buffer, the first taking all of it, while its buffer takes only the room it needs.
+// A file whose length cannot be told gets the whole buffer: reading it tells what is wrong.
+size_t BufferSize(InputFile& file) {
+  try {
+    const int64_t length = file.Length();
+    if (length >= 0 && static_cast<uint64_t>(length) < kReadBuffer) {
+      return static_cast<size_t>(length) + 1;
+    }
+  } catch (const RuntimeError&) {
+  }
+  return kReadBuffer;
+}
 
 bool IsLineEnd(char c) {
   return c == '\r' || c == '\n';
@@ -23,15 +38,19 @@ LineReader::LineReader(std::unique_ptr<InputFile> file, size_t limit)
     : owned_(std::move(file)),
       file_(*owned_),
       limit_(limit),
-      buffer_(std::make_unique_for_overwrite<char[]>(kReadBuffer)) {}
+      bufferSize_(BufferSize(file_)),
+      buffer_(std::make_unique_for_overwrite<char[]>(bufferSize_)) {}
 
 LineReader::LineReader(InputFile& file, size_t limit)
-    : file_(file), limit_(limit), buffer_(std::make_unique_for_overwrite<char[]>(kReadBuffer)) {}
+    : file_(file),
+      limit_(limit),
+      bufferSize_(BufferSize(file_)),
+      buffer_(std::make_unique_for_overwrite<char[]>(bufferSize_)) {}
 
 bool LineReader::Fill() {
   if (atEnd_) return false;
   begin_ = 0;
-  end_ = file_.Read(buffer_.get(), kReadBuffer);
+  end_ = file_.Read(buffer_.get(), bufferSize_);
   atEnd_ = end_ == 0;
   return !atEnd_;
 }
