@@ -54,9 +54,10 @@ PosixConsole::~PosixConsole() {
 void PosixConsole::FollowLine() {
   if (lineSeen_ || line_ == nullptr || !line_->opened()) return;
   lineSeen_ = true;
-  // The caller's own line is never the local screen or keyboard.
-  if (line_->Is(STDOUT_FILENO)) consoleOn_ = speakerOn_ = false;
-  if (line_->Is(STDIN_FILENO)) keyboardOn_ = false;
+  // The caller's own line is never the local screen or keyboard (asked only of what is still
+  // either: each question costs the system calls that compare the two).
+  if (consoleOn_ && line_->Is(STDOUT_FILENO)) consoleOn_ = speakerOn_ = false;
+  if (keyboardOn_ && line_->Is(STDIN_FILENO)) keyboardOn_ = false;
 }
 
 bool PosixConsole::Shown() {
