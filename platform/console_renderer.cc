@@ -41,7 +41,7 @@ std::string ConsoleRenderer::SmallScreenNotice(ConsoleSize size) {
 
 std::string ConsoleRenderer::Frame(const Screen& screen, ConsoleSize size) {
   std::string out;
-  const bool full = !drawn_.has_value() || size != drawnSize_;
+  const bool full = drawn_ == nullptr || size != drawnSize_;
   if (!full && screen.Version() == drawnVersion_ && screen.CursorVisible() == cursorVisible_ &&
       screen.CursorStartLine() == cursorStart_) {
     return out;
@@ -50,7 +50,7 @@ std::string ConsoleRenderer::Frame(const Screen& screen, ConsoleSize size) {
   const int rows = small ? std::max(size.rows - 1, 0) : Screen::kRows;
   const int cols = std::min(std::max(size.cols, 0), Screen::kCols);
   if (full) {
-    drawn_.emplace();
+    drawn_ = std::make_unique<Grid>();
     drawnSize_ = size;
     out += "\x1b[0m\x1b[H\x1b[2J";
     if (small && size.rows > 0) {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <array>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "platform/screen.h"
@@ -36,7 +36,9 @@ class ConsoleRenderer {
 
  private:
   using Grid = std::array<std::array<Cell, Screen::kCols>, Screen::kRows>;
-  std::optional<Grid> drawn_;
+  // What the terminal shows, made by the first frame: a renderer that never draws (a door
+  // whose console is not shown) keeps no copy of the screen.
+  std::unique_ptr<Grid> drawn_;
   ConsoleSize drawnSize_;
   uint64_t drawnVersion_ = 0;
   bool cursorVisible_ = true;

@@ -82,9 +82,12 @@ void KeyDecoder::Feed(char byte) {
 }
 
 std::string KeyDecoder::TakeKey() {
-  if (keys_.empty()) return "";
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
+  if (!HasKey()) return "";
+  std::string key = std::move(keys_[taken_++]);
+  if (taken_ == keys_.size()) {
+    keys_.clear();
+    taken_ = 0;
+  }
   return key;
 }
 

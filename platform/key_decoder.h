@@ -4,8 +4,8 @@
 // code page 437 bytes; a lone Esc is byte 27.
 #pragma once
 
-#include <deque>
 #include <string>
+#include <vector>
 
 namespace cw {
 
@@ -14,7 +14,7 @@ class KeyDecoder {
   void Feed(char byte);
   // The next decoded key, or "" when none is complete.
   std::string TakeKey();
-  bool HasKey() const { return !keys_.empty(); }
+  bool HasKey() const { return taken_ < keys_.size(); }
   // Whether bytes wait that may still become one key (an Esc, the start of a sequence).
   bool Partial() const { return !pending_.empty(); }
   // No more bytes came in time: what is pending stands for itself (a lone Esc is Esc).
@@ -26,7 +26,10 @@ class KeyDecoder {
   void EmitScan(int scan);
 
   std::string pending_;
-  std::deque<std::string> keys_;
+  // The keys decoded, from keys_[taken_] on; a vector rather than a deque, which would take
+  // memory before the first key.
+  std::vector<std::string> keys_;
+  size_t taken_ = 0;
 };
 
 }  // namespace cw

@@ -10,12 +10,14 @@
 
 namespace cw {
 
+// Two bytes, as on a PC's text screen: the 2,000 cells take 4,000 bytes.
 struct Cell {
   uint8_t ch = ' ';
-  uint8_t fg = 7;  // 0-15, plus 16 for blinking
-  uint8_t bg = 0;  // 0-7
+  uint8_t fg : 5 = 7;  // 0-15, plus 16 for blinking
+  uint8_t bg : 3 = 0;  // 0-7
   bool operator==(const Cell&) const = default;
 };
+static_assert(sizeof(Cell) == 2);
 
 class Screen {
  public:

@@ -10,7 +10,23 @@ namespace cw {
 
 namespace {
 
+// What a reader reads at a time at most.
 constexpr size_t kReadBuffer = 4096;
+
+// A reader's buffer for `file`: the file's length and a byte more, up to kReadBuffer, so that a
+// short file (the host's files are a few lines long) is read in the same reads as with the
+// whole buffer, the first taking all of it, while its buffer takes only the room it needs.
+// A file whose length cannot be told gets the whole buffer: reading it tells what is wrong.
+size_t BufferSize(InputFile& file) {
+  try {
+    const int64_t length = file.Length();
+    if (length >= 0 && static_cast<uint64_t>(length) < kReadBuffer) {
+      return static_cast<size_t>(length) + 1;
+    }
+  } catch (const RuntimeError&) {
+  }
+  return kReadBuffer;
+}
 
 bool IsLineEnd(char c) {
   return c == '\r' || c == '\n';
@@ -19,15 +35,22 @@ bool IsLineEnd(char c) {
 }  // namespace
 
 LineReader::LineReader(std::unique_ptr<InputFile> file, size_t limit)
-    : owned_(std::move(file)), file_(*owned_), limit_(limit), buffer_(kReadBuffer) {}
+    : owned_(std::move(file)),
+      file_(*owned_),
+      limit_(limit),
+      bufferSize_(BufferSize(file_)),
+      buffer_(std::make_unique_for_overwrite<char[]>(bufferSize_)) {}
 
 LineReader::LineReader(InputFile& file, size_t limit)
-    : file_(file), limit_(limit), buffer_(kReadBuffer) {}
+    : file_(file),
+      limit_(limit),
+      bufferSize_(BufferSize(file_)),
+      buffer_(std::make_unique_for_overwrite<char[]>(bufferSize_)) {}
 
 bool LineReader::Fill() {
   if (atEnd_) return false;
   begin_ = 0;
-  end_ = file_.Read(buffer_.data(), buffer_.size());
+  end_ = file_.Read(buffer_.get(), bufferSize_);
   atEnd_ = end_ == 0;
   return !atEnd_;
 }
@@ -47,8 +70,8 @@ bool LineReader::Next(std::string& line, const ByteSink& sink) {
       if (any) ++lineNumber_;
       return any;
     }
-    const char* start = buffer_.data() + begin_;
-    const char* limit = buffer_.data() + end_;
+    const char* start = buffer_.get() + begin_;
+    const char* limit = buffer_.get() + end_;
     const char* stop = std::find_if(start, limit, IsLineEnd);
     const std::string_view piece(start, static_cast<size_t>(stop - start));
     if (!piece.empty()) {

@@ -51,7 +51,8 @@ class LineReader {
   std::unique_ptr<InputFile> owned_;
   InputFile& file_;
   size_t limit_;
-  std::vector<char> buffer_;
+  size_t bufferSize_;
+  std::unique_ptr<char[]> buffer_;  // uninitialised: only what is read is written
   size_t begin_ = 0;
   size_t end_ = 0;
   bool atEnd_ = false;

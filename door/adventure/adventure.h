@@ -20,6 +20,13 @@ inline constexpr char kVersionField[] = "1.02a     ";
 // Every run-time failure of the adventure is logged as happening at this line.
 inline constexpr int32_t kAdventureErrorLine = 10;
 
+// The generator of the random draws: std::mt19937's Mersenne Twister, which gives the same
+// numbers for the same seed, with its 624 words of state in 32 bits each (std::mt19937 holds
+// them in uint_fast32_t, 64 bits on x86-64).
+using RandomGenerator =
+    std::mersenne_twister_engine<uint32_t, 32, 624, 397, 31, 0x9908b0dfu, 11, 0xffffffffu, 7,
+                                 0x9d2c5680u, 15, 0xefc60000u, 18, 1812433253u>;
+
 struct AdventureState {
   // The visit flags live in memory only: each spell can be cast once per run.
   int16_t StrengthDone = 0;
@@ -27,8 +34,12 @@ struct AdventureState {
   int16_t CharmDone = 0;
   int16_t SpellDone = 0;  // some spell was performed in this run
   std::string VersionField;
-  // The generator of the random draws; each number drawn is its next output / 2^32.
-  std::mt19937 Random{0};
+  // The random draws: the seed the generator was given last and how many numbers it has
+  // given since; each number drawn is its next output / 2^32. The generator (2.5 kB) is made
+  // again for each number rather than kept: every draw seeds it first (DrawAmount), so a
+  // visit only ever takes the first number after a seed.
+  uint32_t RandomSeed = 0;
+  uint64_t RandomDrawn = 0;
 };
 
 struct Adventure {

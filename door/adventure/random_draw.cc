@@ -21,18 +21,24 @@ int32_t KindFactor(int16_t kind) {
   }
 }
 
+void Seed(AdventureState& s, uint32_t seed) {
+  s.RandomSeed = seed;
+  s.RandomDrawn = 0;
+}
+
 }  // namespace
 
 void SeedRandom(AdventureState& s, double seed) {
   // The whole microseconds, modulo 2^32; 0 for a value that is not a number or too large.
   const double micros = RoundHalfEven(seed * 1e6);
   const bool usable = micros > -9e18 && micros < 9e18;
-  s.Random.seed(usable ? static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(micros)))
-                       : 0u);
+  Seed(s, usable ? static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(micros))) : 0u);
 }
 
 double NextRandom(AdventureState& s) {
-  return static_cast<double>(s.Random()) / 4294967296.0;
+  RandomGenerator generator(s.RandomSeed);
+  generator.discard(s.RandomDrawn++);
+  return static_cast<double>(generator()) / 4294967296.0;
 }
 
 int32_t DrawAmount(Adventure& a, int16_t kind) {
@@ -42,7 +48,7 @@ int32_t DrawAmount(Adventure& a, int16_t kind) {
   const int32_t level = std::max<int32_t>(a.host.player.level, 1);
   for (;;) {
     const LocalTime now = a.terminal.clock.Now();
-    a.state.Random.seed(static_cast<uint32_t>(now.second));
+    Seed(a.state, static_cast<uint32_t>(now.second));
     const double v = level * factor * NextRandom(a.state);
     const auto result = static_cast<int32_t>(RoundHalfEven(v));
     if (result > 0) return result;

@@ -1,6 +1,6 @@
-// The random gains of the spells. The generator is std::mt19937 seeded with a whole number,
-// and each number drawn is its next output divided by 2^32, so that a seed gives the same
-// draws on every machine. SeedRandom (adventure.h) seeds it at start-up.
+// The random gains of the spells. The generator (RandomGenerator) is std::mt19937's, seeded
+// with a whole number, and each number drawn is its next output divided by 2^32, so that a
+// seed gives the same draws on every machine. SeedRandom (adventure.h) seeds it at start-up.
 #pragma once
 
 #include <cstdint>

@@ -38,7 +38,7 @@ class LineReaderTest : public ::testing::Test {
 };
 
 TEST_F(LineReaderTest, TakesEveryLineEndAlsoWhereTheFileIsReadInPieces) {
-  // The reader takes the file in pieces of 4096 bytes: a carriage return at the end of one
+  // The reader takes a long file in pieces of 4096 bytes: a carriage return at the end of one
   // piece and its line feed at the start of the next still make one line end.
   const std::string a(4095, 'a');
   const struct {
@@ -61,6 +61,19 @@ TEST_F(LineReaderTest, TakesEveryLineEndAlsoWhereTheFileIsReadInPieces) {
     EXPECT_EQ(read.lines, c.lines);
     EXPECT_EQ(read.lines, SplitLines(c.content));  // the same rules as for text in memory
   }
+}
+
+TEST_F(LineReaderTest, ReadsWhatTheFileGainedAfterItWasOpened) {
+  // A reader's buffer is as long as the file was when it was opened (and a byte more): what
+  // was added since comes in more pieces, one of them starting with the line feed that goes
+  // with a carriage return at the end of the one before.
+  fs.PutFile("/grow.txt", "ab");
+  LineReader reader = OpenTextFile(fs, "\\GROW.TXT");
+  const std::string grown(3000, 'e');
+  fs.AppendToFile("/grow.txt", "\r\ncd\r\n" + grown + "\r\nf");
+  std::vector<std::string> lines;
+  for (std::string line; reader.Next(line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"ab", "cd", grown, "f"}));
 }
 
 TEST_F(LineReaderTest, KeepsTheLimitOfALineAndHandsEveryByteToTheSink) {

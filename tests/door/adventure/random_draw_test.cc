@@ -1,5 +1,7 @@
 #include "door/adventure/random_draw.h"
 
+#include <random>
+
 #include "tests/door/adventure/adventure_fixture.h"
 
 namespace cw {
@@ -82,6 +84,26 @@ TEST(SeedRandom, SeedsWithTheWholeMicrosecondsOfTheTimeOfDay) {
       ASSERT_GE(r, 0.0);
       ASSERT_LT(r, 1.0);
     }
+  }
+}
+
+TEST(NextRandom, GivesTheGeneratorsNumbersInTurnUntilItIsSeededAgain) {
+  AdventureState s;
+  SeedRandom(s, 1.5);
+  std::mt19937 standard(1500000);
+  for (int i = 0; i < 700; ++i) {
+    ASSERT_DOUBLE_EQ(NextRandom(s), standard() / 4294967296.0) << i;
+  }
+  SeedRandom(s, 1.5);
+  EXPECT_DOUBLE_EQ(NextRandom(s), 2317516439.0 / 4294967296.0);
+}
+
+TEST(RandomGenerator, GivesStdMt19937sNumbersForEverySeed) {
+  // Past the first 624 numbers the state has been regenerated, so every word of it counts.
+  for (const uint32_t seed : {0u, 1u, 59u, 5489u, 1500000u, 3051657215u, 4294967295u}) {
+    RandomGenerator ours(seed);
+    std::mt19937 standard(seed);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(ours(), standard()) << seed << " at " << i;
   }
 }
 
