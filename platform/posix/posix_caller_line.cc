@@ -193,6 +193,11 @@ void PosixCallerLine::Flush() {
   std::string out;
   out.swap(pending_);
   WriteRaw(out);
+  // The buffer keeps its room for the next screen, rather than growing again from nothing.
+  if (pending_.empty()) {
+    out.clear();
+    pending_.swap(out);
+  }
 }
 
 void PosixCallerLine::WriteRaw(std::string_view bytes) {

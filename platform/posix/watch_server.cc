@@ -276,7 +276,7 @@ bool WatchServer::DrawFor(Watcher& watcher) {
 std::string WatchServer::TakeKey() {
   if (keys_.empty()) return "";
   std::string key = std::move(keys_.front());
-  keys_.pop_front();
+  keys_.erase(keys_.begin());
   return key;
 }
 

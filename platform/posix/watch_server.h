@@ -10,7 +10,6 @@
 
 #include <poll.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,7 +81,7 @@ class WatchServer {
   unsigned boardUser_ = 0;  // who may watch besides root: the door's user, or the board's  // the
                             // socket's, so that only it is removed at the end
   std::vector<std::unique_ptr<Watcher>> watchers_;
-  std::deque<std::string> keys_;
+  std::vector<std::string> keys_;  // a vector takes no memory before its first key
 };
 
 }  // namespace cw
