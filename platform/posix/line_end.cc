@@ -44,14 +44,20 @@ speed_t NearestSpeed(int64_t speed) {
 // The kernel takes what glibc passes it: the four flag words, the line discipline and the first
 // control characters, which glibc's termios begins with, and the speeds in c_cflag, where
 // cfsetospeed() and cfsetispeed() put them (and clear glibc's own mark of an input speed 0).
-static_assert(offsetof(termios, c_iflag) == 0 && offsetof(termios, c_oflag) == 4 &&
-                  offsetof(termios, c_cflag) == 8 && offsetof(termios, c_lflag) == 12 &&
-                  offsetof(termios, c_line) == 16 && offsetof(termios, c_cc) == 17 && NCCS >= 19,
-              "termios does not begin as the kernel's does");
-static_assert(B2400 == 0000013 && B38400 == 0000017 && B921600 == 0010007,
-              "the speeds are not the kernel's codes");
+// A C library whose termios or speed codes differ (one that keeps speeds of its own) is
+// left to tcsetattr().
+constexpr bool kKernelTermios =
+    offsetof(termios, c_iflag) == 0 && offsetof(termios, c_oflag) == 4 &&
+    offsetof(termios, c_cflag) == 8 && offsetof(termios, c_lflag) == 12 &&
+    offsetof(termios, c_line) == 16 && offsetof(termios, c_cc) == 17 && NCCS >= 19 &&
+    B2400 == 0000013 && B38400 == 0000017 && B921600 == 0010007;
+
 bool SetTerminal(int fd, const termios& settings) {
-  return ::ioctl(fd, TCSETS, &settings) == 0;
+  if constexpr (kKernelTermios) {
+    return ::ioctl(fd, TCSETS, &settings) == 0;
+  } else {
+    return ::tcsetattr(fd, TCSANOW, &settings) == 0;
+  }
 }
 
 // SIGALRM only ends a wait for the modem lines that has a time limit.
