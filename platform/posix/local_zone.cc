@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace cw {
@@ -109,15 +111,25 @@ void LocalZone::Load() {
   if (std::getenv("TZ") != nullptr) return;
   const int fd = ::open("/etc/localtime", O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return;
-  // A zone file says its own length: the read that brings all of it is the last.
-  std::string bytes;
-  while (bytes.size() < kMostZoneBytes) {
-    const size_t had = bytes.size();
-    bytes.resize(had + kReadBytes);
-    const ssize_t n = ::read(fd, bytes.data() + had, kReadBytes);
-    bytes.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
+  // A zone file says its own length: the read that brings all of it is the last. A zone's
+  // file fits the first buffer, on the stack; only a larger one takes the heap's.
+  char first[kReadBytes];
+  char* buffer = first;
+  std::unique_ptr<char[]> larger;
+  size_t capacity = sizeof first, size = 0;
+  while (size < kMostZoneBytes) {
+    if (size == capacity) {
+      std::unique_ptr<char[]> grown(new char[capacity * 2]);
+      std::memcpy(grown.get(), buffer, size);
+      larger = std::move(grown);
+      buffer = larger.get();
+      capacity *= 2;
+    }
+    const ssize_t n = ::read(fd, buffer + size, capacity - size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || Parse(bytes)) break;
+    if (n <= 0) break;
+    size += static_cast<size_t>(n);
+    if (Parse(std::string_view(buffer, size))) break;
   }
   ::close(fd);
 }
