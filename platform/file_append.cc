@@ -8,14 +8,6 @@
 
 namespace cw {
 
-namespace {
-
-void CheckStatus(int err, const std::string& subject, const std::string& hostPath) {
-  if (err != 0) ThrowSystemError(err, subject, hostPath);
-}
-
-}  // namespace
-
 void FileSystem::AppendFile(std::string_view path, std::string_view bytes) {
   const std::string subject(path);
   NameToOpen name = NameFor(path, true);

@@ -15,6 +15,10 @@ void ThrowSystemError(int err, const std::string& subject, const std::string& ho
   throw RuntimeError(ErrorNumberForErrno(err, lastComponent), subject, hostPath, SystemReason(err));
 }
 
+void CheckStatus(int err, const std::string& subject, const std::string& hostPath) {
+  if (err != 0) ThrowSystemError(err, subject, hostPath);
+}
+
 void ThrowFileError(int number, const std::string& subject, const std::string& hostPath,
                     std::string reason) {
   throw RuntimeError(number, subject, hostPath, std::move(reason));

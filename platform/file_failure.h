@@ -15,6 +15,9 @@ std::string SystemReason(int err);
 [[noreturn]] void ThrowSystemError(int err, const std::string& subject, const std::string& hostPath,
                                    bool lastComponent = true);
 
+// ThrowSystemError for `err` unless it is 0.
+void CheckStatus(int err, const std::string& subject, const std::string& hostPath);
+
 // Failure number `number` on `subject` at `hostPath`, told in `reason`.
 [[noreturn]] void ThrowFileError(int number, const std::string& subject,
                                  const std::string& hostPath, std::string reason);

@@ -12,10 +12,6 @@ namespace {
 
 constexpr size_t kReadChunk = 8192;
 
-void CheckStatus(int err, const std::string& subject, const std::string& hostPath) {
-  if (err != 0) ThrowSystemError(err, subject, hostPath);
-}
-
 }  // namespace
 
 std::string BaseName(const std::string& hostPath) {

@@ -223,13 +223,16 @@ ResolvedPath PosixFileSystem::Resolve(std::string_view path) {
   if (const auto known = resolved_.find(path); known != resolved_.end()) {
     return {known->second, true};
   }
+  return LookAtSpelling(path, Absolute(SpellDosPath(path, lookup_.drive)));
+}
+
+ResolvedPath PosixFileSystem::LookAtSpelling(std::string_view path, std::string written) {
   // The spelling as written first: when it names what exists, as it nearly always does, one
   // look does for every component (and an exact spelling wins anyway).
   struct stat st;
-  const std::string written = Absolute(SpellDosPath(path, lookup_.drive));
   if (::stat(written.c_str(), &st) != 0) return ResolveAfterMiss(path);
   SpellingFound(path, written);
-  return {written, true};
+  return {std::move(written), true};
 }
 
 ResolvedPath PosixFileSystem::ResolveAfterMiss(std::string_view path) {
@@ -246,7 +249,9 @@ ResolvedPath PosixFileSystem::Spelling(std::string_view path, bool directoryFirs
     return {known->second, true};
   }
   std::string written = Absolute(SpellDosPath(path, lookup_.drive));
-  if (directoryFirst && directories_.count(DirectoryOf(written)) == 0) return Resolve(path);
+  if (directoryFirst && directories_.count(DirectoryOf(written)) == 0) {
+    return LookAtSpelling(path, std::move(written));
+  }
   asWritten = true;
   return {std::move(written), true};
 }

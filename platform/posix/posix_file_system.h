@@ -40,6 +40,10 @@ class PosixFileSystem : public FileSystem {
   bool InsideBoard(const std::string& realPath) override;
 
  private:
+  // Resolves `path` from `written`, its spelling as written: a look there, and the search
+  // for another letter case when nothing is there.
+  ResolvedPath LookAtSpelling(std::string_view path, std::string written);
+
   PathLookup lookup_;
   // The host path of every DOS path that named something (see Resolve).
   std::map<std::string, std::string, std::less<>> resolved_;
