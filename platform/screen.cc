@@ -1,5 +1,7 @@
 #include "platform/screen.h"
 
+#include <cstring>
+
 #include "platform/runtime_error.h"
 
 namespace cw {
@@ -8,9 +10,29 @@ namespace {
 void Require(bool ok) {
   if (!ok) throw RuntimeError(kIllegalFunctionCall, "screen");
 }
+
+// Cells are stored as whole two-byte values: copying a Cell member by member, as its bit
+// fields make the compiler do, took a pass over the cells for each field, and clearing the
+// screen was half of what a visit's code did.
+void Store(Cell& at, Cell value) {
+  std::memcpy(&at, &value, sizeof value);
+}
+
+void Fill(Cell* first, size_t count, Cell value) {
+  uint16_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  auto* out = reinterpret_cast<unsigned char*>(first);
+  for (size_t i = 0; i < count; ++i) std::memcpy(out + i * sizeof bits, &bits, sizeof bits);
+}
 }  // namespace
 
-Screen::Screen() = default;
+Screen::Screen() {
+  Fill(cells_[0].data(), kRows * kCols, Cell{});
+}
+
+Cell Screen::Blank() const {
+  return Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+}
 
 void Screen::SetColour(int fg, int bg) {
   Require(fg >= 0 && fg <= 31 && bg >= 0 && bg <= 7);
@@ -46,14 +68,12 @@ void Screen::SetWindow(int top, int bottom) {
 }
 
 void Screen::ClearWindow() {
-  const Cell blank{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
-  for (int r = top_; r <= bottom_; ++r) cells_[r - 1].fill(blank);
+  Fill(cells_[top_ - 1].data(), static_cast<size_t>(bottom_ - top_ + 1) * kCols, Blank());
   Locate(top_, 1);
 }
 
 void Screen::ClearAll() {
-  const Cell blank{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
-  for (auto& row : cells_) row.fill(blank);
+  Fill(cells_[0].data(), kRows * kCols, Blank());
   Locate(top_, 1);
 }
 
@@ -67,7 +87,7 @@ void Screen::PutChar(uint8_t ch) {
     pendingWrap_ = false;
     AdvanceRow();
   }
-  cells_[row_ - 1][col_ - 1] = Cell{ch, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  Store(cells_[row_ - 1][col_ - 1], Cell{ch, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
   if (col_ == kCols) {
     pendingWrap_ = true;
   } else {
@@ -93,9 +113,11 @@ void Screen::AdvanceRow() {
 }
 
 void Screen::ScrollWindow() {
-  for (int r = top_; r < bottom_; ++r) cells_[r - 1] = cells_[r];
-  const Cell blank{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
-  cells_[bottom_ - 1].fill(blank);
+  if (bottom_ > top_) {
+    std::memmove(cells_[top_ - 1].data(), cells_[top_].data(),
+                 static_cast<size_t>(bottom_ - top_) * sizeof(cells_[0]));
+  }
+  Fill(cells_[bottom_ - 1].data(), kCols, Blank());
 }
 
 const Cell& Screen::At(int row, int col) const {

@@ -87,8 +87,10 @@ class Screen {
   void AdvanceRow();
   void ScrollWindow();
   void Changed() { ++version_; }
+  // A space in the current colour.
+  Cell Blank() const;
 
-  std::array<std::array<Cell, kCols>, kRows> cells_{};
+  std::array<std::array<Cell, kCols>, kRows> cells_;
   int row_ = 1;
   int col_ = 1;
   bool pendingWrap_ = false;

@@ -58,6 +58,31 @@ TEST(Screen, OutputScrollsInsideTheWindowOnly) {
   EXPECT_EQ(screen.CursorRow(), 23);
 }
 
+TEST(Screen, ScrolledRowsKeepTheirColoursAndTheNewRowIsBlankInTheCurrentColour) {
+  Screen screen;
+  screen.SetWindow(2, 3);
+  screen.SetColour(12, 4);
+  screen.WriteLine("red");
+  screen.SetColour(3, 1);
+  screen.WriteLine("cyan");  // the window's last row: the window scrolls
+  EXPECT_EQ(screen.At(2, 1), (Cell{'c', 3, 1}));
+  EXPECT_EQ(screen.At(3, 1), (Cell{' ', 3, 1}));
+  EXPECT_EQ(screen.At(1, 1), (Cell{' ', 7, 0}));  // above the window: untouched
+  EXPECT_EQ(screen.At(4, 1), (Cell{' ', 7, 0}));  // below it too
+}
+
+TEST(Screen, AWindowOfTheLastRowAloneScrollsOnlyItself) {
+  Screen screen;
+  screen.Locate(24, 1);
+  screen.Write("above");
+  screen.SetWindow(25, 25);
+  screen.SetColour(14, 2);
+  screen.WriteLine("gone");
+  EXPECT_EQ(screen.RowText(25), std::string(80, ' '));
+  EXPECT_EQ(screen.At(25, 80), (Cell{' ', 14, 2}));
+  EXPECT_EQ(screen.RowText(24).substr(0, 5), "above");
+}
+
 TEST(Screen, WrapsAtColumnEightyAndAFullRowWaitsForTheNextCharacter) {
   Screen screen;
   screen.SetWindow(1, 3);
