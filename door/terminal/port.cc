@@ -87,6 +87,8 @@ void CarrierLost(Terminal& t) {
 void WaitClearToSend(Terminal& t) {
   TerminalState& s = t.state;
   if (s.LocalMode == 1 || s.InErrorTrap == 1 || !s.PortOpened) return;
+  // The usual case, asked before the clock: this runs before every piece of text sent.
+  if (t.line.ClearToSend()) return;
   // Held down as long as output makes no progress, CTS means a caller who is gone.
   const double deadline = TimeOfDayExact(t) + kOutputDeadlineSeconds;
   for (;;) {
