@@ -1,5 +1,7 @@
 #include "platform/screen.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/runtime_error.h"
@@ -14,10 +16,6 @@ void Require(bool ok) {
 // Cells are stored as whole two-byte values: copying a Cell member by member, as its bit
 // fields make the compiler do, took a pass over the cells for each field, and clearing the
 // screen was half of what a visit's code did.
-void Store(Cell& at, Cell value) {
-  std::memcpy(&at, &value, sizeof value);
-}
-
 void Fill(Cell* first, size_t count, Cell value) {
   uint16_t bits;
   std::memcpy(&bits, &value, sizeof bits);
@@ -27,7 +25,7 @@ void Fill(Cell* first, size_t count, Cell value) {
 }  // namespace
 
 Screen::Screen() {
-  Fill(cells_[0].data(), kRows * kCols, Cell{});
+  Fill(cells_[0].data(), kRows * kCols, Cell{' ', 7, 0});
 }
 
 Cell Screen::Blank() const {
@@ -78,21 +76,30 @@ void Screen::ClearAll() {
 }
 
 void Screen::Write(std::string_view text) {
-  for (char c : text) PutChar(static_cast<uint8_t>(c));
+  // A row's share of the text at a time: its characters go in as the cells' first bytes,
+  // the colour as the second, which stays the same for the whole text.
+  const Cell coloured = Blank();
+  unsigned char colour;
+  std::memcpy(&colour, reinterpret_cast<const unsigned char*>(&coloured) + 1, 1);
+  static_assert(offsetof(Cell, ch) == 0);
+  for (size_t done = 0; done < text.size();) {
+    if (pendingWrap_) {
+      pendingWrap_ = false;
+      AdvanceRow();
+    }
+    const size_t count = std::min(static_cast<size_t>(kCols - col_ + 1), text.size() - done);
+    auto* out = reinterpret_cast<unsigned char*>(&cells_[row_ - 1][col_ - 1]);
+    for (size_t i = 0; i < count; ++i) {
+      out[2 * i] = static_cast<unsigned char>(text[done + i]);
+      out[2 * i + 1] = colour;
+    }
+    done += count;
+    // After column 80 the cursor waits at the end of the row.
+    const int last = col_ + static_cast<int>(count) - 1;
+    pendingWrap_ = last == kCols;
+    col_ = pendingWrap_ ? kCols : last + 1;
+  }
   Changed();
-}
-
-void Screen::PutChar(uint8_t ch) {
-  if (pendingWrap_) {
-    pendingWrap_ = false;
-    AdvanceRow();
-  }
-  Store(cells_[row_ - 1][col_ - 1], Cell{ch, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
-  if (col_ == kCols) {
-    pendingWrap_ = true;
-  } else {
-    ++col_;
-  }
 }
 
 void Screen::NewLine() {

@@ -10,11 +10,13 @@
 
 namespace cw {
 
-// Two bytes, as on a PC's text screen: the 2,000 cells take 4,000 bytes.
+// Two bytes, as on a PC's text screen: the 2,000 cells take 4,000 bytes. No member has a
+// default, so that the screen's cells are set once, as whole values, and not first field by
+// field; a fresh screen's cells are {' ', 7, 0}.
 struct Cell {
-  uint8_t ch = ' ';
-  uint8_t fg : 5 = 7;  // 0-15, plus 16 for blinking
-  uint8_t bg : 3 = 0;  // 0-7
+  uint8_t ch;
+  uint8_t fg : 5;  // 0-15, plus 16 for blinking
+  uint8_t bg : 3;  // 0-7
   bool operator==(const Cell&) const = default;
 };
 static_assert(sizeof(Cell) == 2);
@@ -83,7 +85,6 @@ class Screen {
   uint64_t Version() const { return version_; }
 
  private:
-  void PutChar(uint8_t ch);
   void AdvanceRow();
   void ScrollWindow();
   void Changed() { ++version_; }
