@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,15 +55,17 @@ struct Figures {
 struct CrowdFigures {
   int doors = 0;
   int rounds = 0;
+  bool boardInUse = true;
   std::map<VisitProgram, Figures> of;
   // Each round's door / floor processor time.
   std::vector<double> againstGuarded, againstBare;
 };
 
-CrowdFigures MeasureCrowds(int doors, int rounds) {
+CrowdFigures MeasureCrowds(int doors, int rounds, bool boardInUse) {
   CrowdFigures crowd;
   crowd.doors = doors;
   crowd.rounds = rounds;
+  crowd.boardInUse = boardInUse;
   std::vector<VisitRecording> recordings;
   for (int round = 0; round < rounds; ++round) {
     std::map<VisitProgram, double> cpu;
@@ -73,6 +76,7 @@ CrowdFigures MeasureCrowds(int doors, int rounds) {
       cw::test::CrowdOptions options{.doors = doors, .seconds = 600, .faketime = ""};
       options.program = program;
       options.recordings = &recordings;
+      options.boardInUse = boardInUse;
       const cw::test::CrowdResult r = cw::test::RunVisitCrowd(options);
       if (program == VisitProgram::kDoor && recordings.empty()) recordings = r.recordings;
       Figures& f = crowd.of[program];
@@ -103,7 +107,7 @@ struct StartUps {
 // Start to the first byte, the programs alternating, each on the same node.
 StartUps MeasureStartUps(const VisitRecording& recording, int runs) {
   cw::test::TempDir host, files;
-  cw::bench::CreateBenchNode(host.path());
+  cw::bench::CreateBenchNode(host.path(), true);
   const cw::test::DoorStart start(host.path(), 1);
   cw::test::WriteRecording(recording, files / "visit");
   ::sync();
@@ -160,9 +164,10 @@ double StartingCpuMs(int runs) {
 // The figures of one crowd size for each program, as the crowd benchmark printed them.
 bool PrintCrowd(const CrowdFigures& crowd) {
   bool whole = true;
-  std::printf("%d saving visit%s at once (%d host director%s), %d round%s, medians:\n", crowd.doors,
-              crowd.doors == 1 ? "" : "s", (crowd.doors + 99) / 100,
-              crowd.doors > 100 ? "ies sharing PLAYER.DAT and LOGNOW.TXT" : "y", crowd.rounds,
+  std::printf("%d saving visit%s at once (%d host director%s%s), %d round%s, medians:\n",
+              crowd.doors, crowd.doors == 1 ? "" : "s", (crowd.doors + 99) / 100,
+              crowd.doors > 100 ? "ies sharing PLAYER.DAT and LOGNOW.TXT" : "y",
+              crowd.boardInUse ? "" : ", new: no watch directory or news file yet", crowd.rounds,
               crowd.rounds == 1 ? "" : "s");
   for (const VisitProgram program : kPrograms) {
     const Figures& f = crowd.of.at(program);
@@ -237,10 +242,10 @@ int main(int argc, char** argv) {
   // private dirty memory until they are written back.
   ::sync();
 
-  // One visit of each program under strace; the door's visit is the one the floor replays
-  // for its calls and its start-up.
-  std::map<VisitProgram, cw::bench::TracedVisit> traced;
-  traced[VisitProgram::kDoor] = cw::bench::TraceVisit(VisitProgram::kDoor, nullptr);
+  // One visit of each program under strace, on a board in use and on a new one; the door's
+  // first visit is the one the floor replays for its calls and its start-up.
+  std::map<VisitProgram, cw::bench::TracedVisit> traced, tracedNew;
+  traced[VisitProgram::kDoor] = cw::bench::TraceVisit(VisitProgram::kDoor, nullptr, true);
   const cw::bench::TracedVisit& door = traced[VisitProgram::kDoor];
   if (door.status != 0) {
     std::fprintf(stderr, "floor_bench: the door's visit ended with %d: %s\n", door.status,
@@ -249,22 +254,33 @@ int main(int argc, char** argv) {
   }
   const VisitRecording recording =
       cw::test::RecordVisit(door.received, cw::test::SavingVisit(cw::test::Encounter::kDeclined));
-  for (const VisitProgram program : {VisitProgram::kGuardedFloor, VisitProgram::kBareFloor}) {
-    traced[program] = cw::bench::TraceVisit(program, &recording);
-    if (traced[program].status != 0 || traced[program].received != door.received) {
-      std::fprintf(stderr, "floor_bench: the %s's visit ended with %d: %s\n",
-                   cw::test::VisitProgramName(program), traced[program].status,
-                   traced[program].errors.c_str());
-      return 1;
+  for (auto* of : {&traced, &tracedNew}) {
+    for (const VisitProgram program : kPrograms) {
+      if (of->count(program)) continue;
+      const bool floor = program != VisitProgram::kDoor;
+      (*of)[program] = cw::bench::TraceVisit(program, floor ? &recording : nullptr, of == &traced);
+      // A door's visits may differ in what they drew; a floor replays the first one.
+      if ((*of)[program].status != 0 || (floor && (*of)[program].received != door.received)) {
+        std::fprintf(stderr, "floor_bench: the %s's visit ended with %d: %s\n",
+                     cw::test::VisitProgramName(program), (*of)[program].status,
+                     (*of)[program].errors.c_str());
+        return 1;
+      }
     }
   }
   const StartUps started = MeasureStartUps(recording, startUps);
   std::vector<CrowdFigures> crowds;
   for (const int size : sizes) {
-    crowds.push_back(MeasureCrowds(size, rounds > 0     ? rounds
-                                         : size >= 1000 ? 3
-                                         : size >= 100  ? 5
-                                                        : 9));
+    crowds.push_back(MeasureCrowds(size,
+                                   rounds > 0     ? rounds
+                                   : size >= 1000 ? 3
+                                   : size >= 100  ? 5
+                                                  : 9,
+                                   true));
+  }
+  // A single visit on a new board also makes the watch directory and the news file.
+  if (std::find(sizes.begin(), sizes.end(), 1) != sizes.end()) {
+    crowds.push_back(MeasureCrowds(1, rounds > 0 ? rounds : 5, false));
   }
 
   const double startingMs = StartingCpuMs(15);
@@ -279,21 +295,26 @@ int main(int argc, char** argv) {
       "  processor time per saving visit, ms (medians of the rounds; ratios: of each round)\n");
   for (const CrowdFigures& crowd : crowds) {
     const auto cpu = [&](VisitProgram program) { return Median(crowd.of.at(program).cpu); };
-    PrintRatioRow("  " + std::to_string(crowd.doors) + " at once, " + std::to_string(crowd.rounds) +
+    PrintRatioRow("  " + std::to_string(crowd.doors) + " at once, " +
+                      (crowd.boardInUse ? "" : "new board, ") + std::to_string(crowd.rounds) +
                       (crowd.rounds == 1 ? " round" : " rounds"),
                   cpu(VisitProgram::kDoor), cpu(VisitProgram::kGuardedFloor),
                   cpu(VisitProgram::kBareFloor), Median(crowd.againstGuarded),
                   Median(crowd.againstBare), kCpuGoalGuarded, kCpuGoalBare);
   }
-  const long doorCalls = traced[VisitProgram::kDoor].total;
-  std::printf("  %-34s %8ld %8ld %8ld  door at most %ld: %s\n",
-              "system calls per visit (strace -c)", doorCalls,
-              traced[VisitProgram::kGuardedFloor].total, traced[VisitProgram::kBareFloor].total,
-              kCallsGoal, Verdict(doorCalls <= kCallsGoal));
+  std::printf("  system calls per visit (strace -c)\n");
+  for (auto* of : {&traced, &tracedNew}) {
+    const long doorCalls = (*of)[VisitProgram::kDoor].total;
+    std::printf("  %-34s %8ld %8ld %8ld  door at most %ld: %s\n",
+                of == &traced ? "  on a board in use" : "  on a new board", doorCalls,
+                (*of)[VisitProgram::kGuardedFloor].total, (*of)[VisitProgram::kBareFloor].total,
+                kCallsGoal, Verdict(doorCalls <= kCallsGoal));
+  }
   std::printf("  %-34s (the floor's include 3 of its own: opening and mapping its recording)\n",
               "");
   std::printf("  private dirty memory before saving, kB (medians)\n");
   for (const CrowdFigures& crowd : crowds) {
+    if (!crowd.boardInUse) continue;  // the same program at the same prompt
     const auto memory = [&](VisitProgram program) { return Median(crowd.of.at(program).memory); };
     const double doorMemory = memory(VisitProgram::kDoor);
     PrintRatioRow("  " + std::to_string(crowd.doors) + " at once", doorMemory,
@@ -319,5 +340,8 @@ int main(int argc, char** argv) {
   for (const CrowdFigures& crowd : crowds) whole = PrintCrowd(crowd) && whole;
   std::printf("\n");
   PrintCalls(traced);
+  std::printf(
+      "(on a board in use: the host directory holds the watch directory and the day's "
+      "news file, as after its first visit)\n");
   return whole ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include "tests/support/fault_injection.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/visit_crowd.h"
 
 namespace cw::bench {
 
@@ -29,14 +30,16 @@ void ReadSummary(const std::string& text, TracedVisit& visit) {
 
 }  // namespace
 
-void CreateBenchNode(const std::string& root) {
+void CreateBenchNode(const std::string& root, bool boardInUse) {
   test::CreateHostFiles(root, {"--node", "1", "--com", "1", "--player",
                                "name=`2Bench Mark,level=3,charm=20,strength=30,gold=700"});
+  if (boardInUse) test::MarkBoardInUse(root + "/LORD");
 }
 
-TracedVisit TraceVisit(test::VisitProgram program, const test::VisitRecording* recording) {
+TracedVisit TraceVisit(test::VisitProgram program, const test::VisitRecording* recording,
+                       bool boardInUse) {
   test::TempDir host, files;
-  CreateBenchNode(host.path());
+  CreateBenchNode(host.path(), boardInUse);
   const test::DoorStart start(host.path(), 1);
   if (recording != nullptr) test::WriteRecording(*recording, files / "visit");
   test::VisitCommand command = test::SavingVisitCommand(program, start, recording, files / "visit");

@@ -1,5 +1,5 @@
-// One whole saving visit under strace -f -c, on a fresh node of its own: the system calls that
-// the program and everything it runs make from exec to exit, by call.
+// One whole saving visit under strace -f -c, on a node of its own (new, or on a board in use):
+// the system calls that the program and everything it runs make from exec to exit, by call.
 #pragma once
 
 #include <map>
@@ -9,8 +9,9 @@
 
 namespace cw::bench {
 
-// The node every single visit of the benchmark runs on: node 1 on COM1, one player.
-void CreateBenchNode(const std::string& root);
+// The node every single visit of the benchmark runs on: node 1 on COM1, one player; with
+// `boardInUse`, its host directory as earlier visits left it (test::MarkBoardInUse).
+void CreateBenchNode(const std::string& root, bool boardInUse);
 
 struct TracedVisit {
   std::map<std::string, long> calls;  // by call name, as strace names them
@@ -20,8 +21,9 @@ struct TracedVisit {
   std::string errors;    // the program's standard error, and strace's
 };
 
-// A caller plays SavingVisit against `program` (a floor replays `recording`) on a fresh node,
-// under strace -f -c; without strace, the visit runs untraced and counts nothing.
-TracedVisit TraceVisit(test::VisitProgram program, const test::VisitRecording* recording);
+// A caller plays SavingVisit against `program` (a floor replays `recording`) on a node made
+// for it, under strace -f -c; without strace, the visit runs untraced and counts nothing.
+TracedVisit TraceVisit(test::VisitProgram program, const test::VisitRecording* recording,
+                       bool boardInUse);
 
 }  // namespace cw::bench

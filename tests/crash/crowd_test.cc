@@ -16,5 +16,15 @@ TEST(Crowd, AHundredDoorsAtOnceLoseNoUpdate) {
   EXPECT_EQ(result.lostUpdates, 0);
 }
 
+// The benchmark's board in use: the news file begun and the watch directory there before the
+// first door starts. The doors append to the one and listen in the other.
+TEST(Crowd, OnABoardInUseEveryVisitIsWholeToo) {
+  const CrowdResult result =
+      RunVisitCrowd({.doors = 3, .seconds = 60, .faketime = "", .boardInUse = true});
+  for (const std::string& problem : result.problems) ADD_FAILURE() << problem;
+  EXPECT_EQ(result.savedVisits, 3);
+  EXPECT_EQ(result.lostUpdates, 0);
+}
+
 }  // namespace
 }  // namespace cw::test

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "door/hostdata/player_record.h"
+#include "platform/posix/watch_protocol.h"
 #include "platform/text_file.h"
 #include "tests/support/adventure_texts.h"
 #include "tests/support/built_program.h"
@@ -105,6 +106,18 @@ void CreateAll(const std::string& root, const std::vector<std::vector<std::strin
   }
 }
 
+}  // namespace
+
+void MarkBoardInUse(const std::string& hostDir) {
+  const fs::path dir(hostDir);
+  // As the door makes it: for its user alone.
+  fs::create_directory(dir / kWatchDirectory);
+  fs::permissions(dir / kWatchDirectory, fs::perms::owner_all, fs::perm_options::replace);
+  if (!fs::exists(fs::symlink_status(dir / "LOGNOW.TXT"))) WriteHostFile(dir / "LOGNOW.TXT", "");
+}
+
+namespace {
+
 class Crowd {
  public:
   explicit Crowd(const CrowdOptions& options) : options_(options) {
@@ -141,7 +154,9 @@ class Crowd {
         fs::create_symlink(std::string("../") + shared,
                            dir_ / ("LORD/H" + std::to_string(g) + "/" + shared));
       }
+      if (options.boardInUse) MarkBoardInUse(dir_ / ("LORD/H" + std::to_string(g)));
     }
+    if (options.boardInUse && groups == 1) MarkBoardInUse(dir_ / "LORD");
     before_ = Snapshot(dir_.path());
   }
 

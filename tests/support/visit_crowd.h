@@ -20,6 +20,11 @@
 
 namespace cw::test {
 
+// Makes in `hostDir` what the visits before today's last one left there: the operator's watch
+// directory, and the day's news file begun (empty). A board's first visit makes both; every
+// later visit finds them.
+void MarkBoardInUse(const std::string& hostDir);
+
 struct CrowdOptions {
   int doors = 100;
   double seconds = 120;  // for the whole run
@@ -27,6 +32,8 @@ struct CrowdOptions {
   VisitProgram program = VisitProgram::kDoor;
   // For a floor: door `i`'s visit in a door crowd of as many doors (CrowdResult::recordings).
   const std::vector<VisitRecording>* recordings = nullptr;
+  // Each host directory as a board in use has it (MarkBoardInUse); otherwise as new.
+  bool boardInUse = false;
 };
 
 struct CrowdResult {
