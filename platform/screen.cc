@@ -79,8 +79,7 @@ void Screen::Write(std::string_view text) {
   // A row's share of the text at a time: its characters go in as the cells' first bytes,
   // the colour as the second, which stays the same for the whole text.
   const Cell coloured = Blank();
-  unsigned char colour;
-  std::memcpy(&colour, reinterpret_cast<const unsigned char*>(&coloured) + 1, 1);
+  const unsigned char colour = reinterpret_cast<const unsigned char*>(&coloured)[1];
   static_assert(offsetof(Cell, ch) == 0);
   for (size_t done = 0; done < text.size();) {
     if (pendingWrap_) {
