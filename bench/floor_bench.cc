@@ -193,7 +193,9 @@ bool PrintCrowd(const CrowdFigures& crowd) {
 }
 
 void PrintCalls(const std::map<VisitProgram, cw::bench::TracedVisit>& traced) {
-  std::printf("System calls of one saving visit by call (strace -f -c, exec to exit):\n");
+  std::printf(
+      "System calls of one saving visit on a board in use by call (strace -f -c, exec to "
+      "exit):\n");
   std::printf("  %-20s %6s %8s %6s\n", "call", "door", "guarded", "bare");
   std::multimap<long, std::string, std::greater<>> order;
   std::map<std::string, long> all;
@@ -287,7 +289,9 @@ int main(int argc, char** argv) {
 
   std::printf(
       "The door against the floor of a saving visit (bench/floor_visit.c), measured in one run "
-      "on %u cores.\nguarded: the floor with the door's locks and flushes; bare: without them.\n\n",
+      "on %u cores.\nguarded: the floor with the door's locks and flushes; bare: without them.\n"
+      "Every visit runs on a board in use (its watch directory and the day's news file there, as\n"
+      "after the board's first visit) unless it says it runs on a new board.\n\n",
       std::thread::hardware_concurrency());
   std::printf("  %-34s %8s %8s %8s  %-33s %s\n", "", "door", "guarded", "bare", "door / guarded",
               "door / bare");
@@ -340,8 +344,5 @@ int main(int argc, char** argv) {
   for (const CrowdFigures& crowd : crowds) whole = PrintCrowd(crowd) && whole;
   std::printf("\n");
   PrintCalls(traced);
-  std::printf(
-      "(on a board in use: the host directory holds the watch directory and the day's "
-      "news file, as after its first visit)\n");
   return whole ? 0 : 1;
 }
