@@ -222,7 +222,7 @@ void PrintCalls(const std::map<VisitProgram, cw::bench::TracedVisit>& traced) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 0, startUps = 15;
+  int rounds = 0, startUps = 41;
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
                                    rounds > 0     ? rounds
                                    : size >= 1000 ? 3
                                    : size >= 100  ? 5
-                                                  : 9,
+                                                  : 15,
                                    true));
   }
   // A single visit on a new board also makes the watch directory and the news file.
