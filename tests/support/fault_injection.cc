@@ -162,16 +162,23 @@ std::vector<TracedCall> ReadTrace(const std::string& traceFile) {
       rest = unfinished[pid] + rest.substr(resumed + 9);
       unfinished.erase(pid);
     }
+    // strace pads a short call with spaces to the column of its result: "close(3)    = 0".
+    // A call left out here would number every later call of its name wrongly.
     const size_t paren = rest.find('(');
-    const size_t equals = rest.rfind(") = ");
-    if (paren == std::string::npos || equals == std::string::npos || equals < paren) continue;
+    const size_t resultAt = rest.rfind(" = ");
+    const size_t equals =
+        resultAt == std::string::npos ? std::string::npos : rest.find_last_not_of(' ', resultAt);
+    if (paren == std::string::npos || equals == std::string::npos || equals < paren ||
+        rest[equals] != ')') {
+      continue;
+    }
     TracedCall call;
     call.name = rest.substr(0, paren);
     if (call.name.empty() ||
         call.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
       continue;
     const std::string args = rest.substr(paren + 1, equals - paren - 1);
-    const std::string result = rest.substr(equals + 4);
+    const std::string result = rest.substr(resultAt + 3);
     call.line = line;
     call.when = ++counts[call.name];
     call.failed = result.starts_with("-1 ");
