@@ -33,6 +33,9 @@ class CallerLine {
   // Ends input and output on the line. Its modem lines stay reachable, and DTR stays as it
   // is, until the program ends.
   virtual void Close() = 0;
+  // Whether a byte from the caller is there to read. False may mean only that output was
+  // still gathered and has gone now: a caller that waits for input (Clock::Wait) is woken at
+  // once by a byte already on its way.
   virtual bool ByteWaiting() = 0;
   virtual uint8_t ReadByte() = 0;  // call only when ByteWaiting()
   // Sends bytes. A serial device's input/output failure is error 57; on a line without modem

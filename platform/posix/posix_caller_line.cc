@@ -166,9 +166,16 @@ void PosixCallerLine::NoteLineUp() {
 
 bool PosixCallerLine::ByteWaiting() {
   // Keys typed ahead are taken before what was gathered goes out, so that an echo goes with
-  // the output that follows it; the output goes before the line is asked for more.
+  // the output that follows it; the output goes before the line is asked for more. Output
+  // that goes now is not yet answered: rather than read at once (which finds nothing but
+  // what was typed ahead, and costs a call for every prompt and every echo of a caller who
+  // types at a person's pace), the door waits, and its wait wakes at once for a key typed
+  // ahead.
   if (Buffered()) return true;
-  if (!pending_.empty()) Flush();
+  if (!pending_.empty()) {
+    Flush();
+    return false;
+  }
   return FillBuffer();
 }
 

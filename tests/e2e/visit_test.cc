@@ -225,5 +225,41 @@ TEST(E2eVisit, LeavingTheCottageWithoutASpellSavesNothingButTheNews) {
   }
 }
 
+// A caller who reads each screen before answering, as a person does: after sending a screen
+// the door waits for the answer and then reads it. It never reads the line for an answer to
+// what it has only just sent (a read that finds nothing, at every prompt and every echo).
+TEST(E2eVisit, ACallerWhoReadsBeforeAnsweringIsWaitedForAndNotReadForNothing) {
+  if (StraceProgram().empty()) GTEST_SKIP() << "strace is not installed";
+  TempDir host, files;
+  CreateHostFiles(host.path(), {"--com", "1", "--player", "name=Slow Reader,charm=10"});
+  DoorStart start(host.path());
+  TraceOptions trace;
+  trace.traceFile = files / "trace";
+  trace.calls = {"read", "write", "poll"};
+  start.trace = trace;
+  const std::unique_ptr<ScriptedCaller> caller = StartSavingVisit(start);
+  caller->ThinkFor(0.02);
+  ASSERT_TRUE(DriveCallers({caller.get()}, 30));
+  ASSERT_EQ(WaitForDoors({caller.get()}, 30)[0], 0) << caller->run().errorOutput();
+  size_t answers = 0;
+  for (const ScriptStep& step : caller->script()) answers += step.typed ? 1 : 0;
+  size_t answersRead = 0;
+  bool justSent = false;  // the line's last call was a write
+  for (const TracedCall& call : ReadTrace(trace.traceFile)) {
+    // strace -y names the pseudo-terminal behind the descriptor.
+    const bool onLine = call.line.find("</dev/pts/") != std::string::npos;
+    if (call.name == "poll") {
+      justSent = false;
+    } else if (call.name == "write" && onLine) {
+      justSent = true;
+    } else if (call.name == "read" && onLine) {
+      EXPECT_FALSE(justSent && call.failed) << "read for nothing right after output: " << call.line;
+      answersRead += call.failed ? 0 : 1;
+      justSent = false;
+    }
+  }
+  EXPECT_EQ(answersRead, answers);
+}
+
 }  // namespace
 }  // namespace cw::test

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -24,9 +25,16 @@ void ScriptedCaller::Advance() {
     const ScriptStep& step = script_[next_];
     // The held step's prompt is looked for without moving past it, so that Release() finds
     // it again.
-    promptArrived_ = next_ == holdAt_ ? caller_.Unread().find(step.prompt) != std::string::npos
-                                      : caller_.Arrived(step.prompt);
+    // A caller still thinking saw its prompt already (and moved past it).
+    promptArrived_ = replyDue_ != 0     ? true
+                     : next_ == holdAt_ ? caller_.Unread().find(step.prompt) != std::string::npos
+                                        : caller_.Arrived(step.prompt);
     if (!promptArrived_ || next_ == holdAt_) return;
+    if (step.typed && think_ > 0) {
+      if (replyDue_ == 0) replyDue_ = Now() + think_;
+      if (Now() < replyDue_) return;
+      replyDue_ = 0;
+    }
     if (step.typed) {
       try {
         caller_.Type(step.reply + "\r");
@@ -51,15 +59,18 @@ bool DriveCallers(const std::vector<ScriptedCaller*>& callers, double seconds) {
   std::vector<pollfd> lines;
   for (;;) {
     lines.clear();
+    double due = Now() + 0.05;
     for (ScriptedCaller* caller : callers) {
       caller->Advance();
       if (!caller->Waiting()) lines.push_back({caller->run().line().master(), POLLIN, 0});
+      if (caller->ReplyDue() > 0) due = std::min(due, caller->ReplyDue());
     }
     if (lines.empty()) return true;
     if (Now() >= end) return false;
     // A door that ends does not show on its line (the test holds the line's other end), so
-    // the wait is short enough to notice it.
-    ::poll(lines.data(), lines.size(), 50);
+    // the wait is short enough to notice it; a caller thinking wakes when its reply is due.
+    const double millis = std::max(0.0, (due - Now()) * 1000);
+    ::poll(lines.data(), lines.size(), static_cast<int>(millis) + 1);
   }
 }
 

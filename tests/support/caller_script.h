@@ -16,6 +16,9 @@ class ScriptedCaller {
  public:
   ScriptedCaller(std::unique_ptr<ProgramRun> run, CallerScript script);
 
+  // Each reply waits `seconds` after its prompt arrived, as a person reads before typing
+  // (by default the reply goes as soon as the prompt is there).
+  void ThinkFor(double seconds) { think_ = seconds; }
   // The caller stops before replying at step `step` (counted from 0) until Release().
   void HoldAt(size_t step) { holdAt_ = step; }
   void Release() { holdAt_ = kNoHold; }
@@ -26,6 +29,8 @@ class ScriptedCaller {
   bool Waiting();
   bool Held();
   bool Done() const { return next_ == script_.size(); }
+  // When a reply that waits for the caller's thinking is due (steady clock seconds), or 0.
+  double ReplyDue() const { return replyDue_; }
   size_t stepsAnswered() const { return next_; }
   const CallerScript& script() const { return script_; }
   // What the caller received (everything, once the door has ended).
@@ -39,6 +44,8 @@ class ScriptedCaller {
   size_t next_ = 0;
   size_t holdAt_ = kNoHold;
   bool promptArrived_ = false;  // the next step's prompt has come
+  double think_ = 0;
+  double replyDue_ = 0;
 };
 
 // Drives the callers until each is Waiting() or `seconds` have passed; whether all were.
