@@ -110,18 +110,19 @@ void Send(int line, const char* bytes, size_t size) {
   }
 }
 
-/* Waits for the caller's next answer: a line ended by a carriage return. What has arrived is
- * read first; only when nothing has does it wait, 5 minutes at most. */
+/* Waits for the caller's next answer: a line ended by a carriage return, 5 minutes at most.
+ * It is asked for after a screen has gone, which the caller reads before answering: the wait
+ * comes first, then the read (reading first would cost a call that finds nothing). */
 void AwaitAnswer(int line) {
   static int pending; /* answers read but not taken yet */
   while (pending == 0) {
+    struct pollfd p = {.fd = line, .events = POLLIN};
+    if (poll(&p, 1, kInactivityMs) == 0) Fail(3, "no input in 5 minutes");
     char input[512];
     const ssize_t n = read(line, input, sizeof input);
     for (ssize_t i = 0; i < n; ++i) pending += input[i] == '\r';
     if (n > 0) continue;
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) Fail(4, "the caller hung up");
-    struct pollfd p = {.fd = line, .events = POLLIN};
-    if (poll(&p, 1, kInactivityMs) == 0) Fail(3, "no input in 5 minutes");
   }
   --pending;
 }

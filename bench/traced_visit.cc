@@ -51,6 +51,10 @@ TracedVisit TraceVisit(test::VisitProgram program, const test::VisitRecording* r
   }
   test::ScriptedCaller caller(std::make_unique<test::ProgramRun>(command.program, command.options),
                               test::SavingVisit(test::Encounter::kDeclined));
+  // A caller who reads each screen before answering, as a person does: an answer typed in the
+  // instant the prompt arrives would race the program's look for it, and the count would
+  // depend on who won.
+  caller.ThinkFor(0.01);
   TracedVisit visit;
   test::DriveCallers({&caller}, 30);
   visit.status = test::WaitForDoors({&caller}, 30)[0];

@@ -22,7 +22,8 @@ struct TracedVisit {
 };
 
 // A caller plays SavingVisit against `program` (a floor replays `recording`) on a node made
-// for it, under strace -f -c; without strace, the visit runs untraced and counts nothing.
+// for it, under strace -f -c, reading each screen for 10 ms before answering; without strace,
+// the visit runs untraced and counts nothing.
 TracedVisit TraceVisit(test::VisitProgram program, const test::VisitRecording* recording,
                        bool boardInUse);
 
