@@ -24,8 +24,7 @@ void ScriptedCaller::Advance() {
   while (next_ < script_.size()) {
     const ScriptStep& step = script_[next_];
     // The held step's prompt is looked for without moving past it, so that Release() finds
-    // it again.
-    // A caller still thinking saw its prompt already (and moved past it).
+    // it again; a caller still thinking has seen its prompt already (and moved past it).
     promptArrived_ = replyDue_ != 0     ? true
                      : next_ == holdAt_ ? caller_.Unread().find(step.prompt) != std::string::npos
                                         : caller_.Arrived(step.prompt);
