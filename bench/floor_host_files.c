@@ -97,10 +97,14 @@ static void UnlockSpan(long start) {
   fcntl(lockFile, F_OFD_SETLK, &lock);
 }
 
-/* The span of a file of the directory: FNV-1a of its name, past the nodes' and records'. */
+/* The span of a file of the directory: FNV-1a of its name in capitals, past the nodes' and
+ * records'. */
 static long FileSpan(const char* name) {
   unsigned hash = 2166136261u;
-  for (; *name != '\0'; ++name) hash = (hash ^ (unsigned char)*name) * 16777619u;
+  for (; *name != '\0'; ++name) {
+    const unsigned char c = (unsigned char)*name;
+    hash = (hash ^ (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)) * 16777619u;
+  }
   return (1L << 20) + (long)(hash & ((1u << 20) - 1));
 }
 

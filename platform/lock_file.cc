@@ -51,10 +51,12 @@ LockSpan RecordSpan(int record) {
 }
 
 LockSpan FileSpan(std::string_view name) {
-  // FNV-1a: names that share a span only wait for each other, nothing more.
+  // FNV-1a: names that share a span only wait for each other, nothing more. Of the name in
+  // capitals, as DOS knows it: a program that opens the file under the name as written and one
+  // that found it under another letter case lock the same span.
   uint32_t hash = 2166136261u;
   for (const char c : name) {
-    hash ^= static_cast<unsigned char>(c);
+    hash ^= static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     hash *= 16777619u;
   }
   return {kFileSpans + static_cast<int64_t>(hash & kFileSpanMask), 1};

@@ -219,6 +219,17 @@ TEST_F(FileSystemTest, AnAppendWaitsForAnotherProgramsLockAndFailsClearlyAfterTh
   EXPECT_EQ(fs.GetFile(kNews), "old\r\n");
 }
 
+TEST_F(FileSystemTest, EveryLetterCaseOfAFileNameLocksTheSameSpan) {
+  // One program opens the news file under the name as written, another found it under the
+  // letter case it has on the disk: they wait for each other all the same.
+  fs.PutFile("/c/LORD/lognow.txt", "old\r\n");
+  const LockAttempt other = ChangedByAnother(fs, "LOGNOW.TXT");
+  ASSERT_EQ(other.state, LockState::kHeld);
+  const RuntimeError e = FailureOf([&] { fs.AppendFile(kNewsDos, kEntry); });
+  EXPECT_EQ(e.reason(), "another program kept the file locked for 10 seconds");
+  EXPECT_EQ(fs.GetFile("/c/LORD/lognow.txt"), "old\r\n");
+}
+
 TEST_F(FileSystemTest, AnAppendWithoutLocksOnTheFileSystemStillAppends) {
   // The first append creates the file (locking it before it has its name), the others
   // append to it.
