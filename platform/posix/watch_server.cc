@@ -67,7 +67,7 @@ std::string WatchServer::Listen(const std::string& hostDir, int node) {
     StopListening();
     return "cannot look at " + dirPath + ": " + why;
   }
-  static const uid_t me = ::geteuid();
+  const uid_t me = ::geteuid();
   // Run as root on a board of another user's, the directory and the socket belong to that
   // user, as every file root makes there, and that user may watch too.
   struct stat host {};
