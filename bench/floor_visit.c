@@ -20,10 +20,12 @@
  * directory also after creating the news file). "bare" does the same work without any lock or
  * flush.
  *
+ * The last screen's closing clear follows the door's 2-second pause before the return to the
+ * host, as the caller sees it.
+ *
  * Left out, since nothing the visit shows or writes needs them: a local screen and keyboard,
- * signal handlers, the time zone, the operator's watch socket, the 2-second pause before
- * the return to the host (a wait, no work). Names are used as they are spelled, without the
- * door's search for another letter case.
+ * signal handlers, the time zone, the operator's watch socket. Names are used as they are
+ * spelled, without the door's search for another letter case.
  *
  * The caller's line is floor_line.c, the host files floor_host_files.c.
  *
@@ -42,6 +44,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "bench/floor_visit.h"
@@ -66,6 +69,23 @@ __attribute__((format(printf, 3, 4))) int Compose(char* out, size_t size, const 
   va_end(args);
   if (n < 0 || (size_t)n >= size) Fail(1, "a name is too long: %s...", out);
   return n;
+}
+
+/* The door's return to the host shows its last line for 2 seconds and then clears the screen,
+ * a form feed line of its own: the last screen's closing form feed line goes after that pause.
+ * The wait is not free: the work after it takes longer than the same work done at once (the
+ * core has gone idle meanwhile), and the door pays that at every visit. */
+static void SendLastScreen(int line, const char* bytes, size_t size) {
+  static const char kClear[] = "\f\r\n";
+  const size_t clear = sizeof kClear - 1;
+  if (size < clear || memcmp(bytes + size - clear, kClear, clear) != 0) {
+    Fail(1, "the recording's last screen does not end with the door's closing clear");
+  }
+  Send(line, bytes, size - clear);
+  struct timespec pause = {2, 0};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+  Send(line, bytes + size - clear, clear);
 }
 
 int main(int argc, char** argv) {
@@ -120,9 +140,12 @@ int main(int argc, char** argv) {
   const int line = OpenLine((int)LineNumber(drop, 8), baud);
   int answers = 0;
   for (size_t screen = 0; screen < screens; ++screen) {
+    if (screen + 1 == screens) {
+      SendLastScreen(line, bytes, lengths[screen]);
+      break;
+    }
     Send(line, bytes, lengths[screen]);
     bytes += lengths[screen];
-    if (screen + 1 == screens) break;
     AwaitAnswer(line);
     ++answers;
     if (answers == newsAfter) AppendNews(hostDir, player);

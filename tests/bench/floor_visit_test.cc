@@ -1,7 +1,8 @@
 // The floor of a saving visit does the work a real door visit does: replaying a door visit's
 // recording on a node made the same way, it leaves the same record, news and drop file, and
-// its caller receives the same bytes, each screen only after the answer before it. Guarded,
-// it takes the door's locks and flushes; bare, neither.
+// its caller receives the same bytes, each screen only after the answer before it and the
+// closing clear only after the door's pause. Guarded, it takes the door's locks and flushes;
+// bare, neither.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -90,6 +91,8 @@ VisitRecording ScriptedScreens() {
   for (size_t i = 0; i < script.size(); ++i) {
     received += "\r\nscreen " + std::to_string(i + 1) + " " + script[i].prompt;
   }
+  // The return to the host's closing clear, which the floor sends after the door's pause.
+  received += " \r\n\f\r\n";
   return RecordVisit(received, script);
 }
 
@@ -114,6 +117,9 @@ TEST_P(FloorVisitTest, LeavesTheFilesAndSendsTheBytesOfTheDoorsVisit) {
 
   const std::unique_ptr<ScriptedCaller> caller = StartFloor(node_.Start(), door.recording);
   ASSERT_TRUE(DriveCallers({caller.get()}, 10));
+  // The caller has seen the way back to the host; its closing clear comes after the door's
+  // 2-second pause, not at once.
+  EXPECT_FALSE(caller->run().WaitForLine(door.received, 1.5));
   ASSERT_EQ(WaitForDoors({caller.get()}, 10)[0], 0) << caller->run().errorOutput();
   EXPECT_TRUE(caller->Done());
   EXPECT_EQ(caller->Received(), door.received);
