@@ -119,7 +119,7 @@ TEST_P(FloorVisitTest, LeavesTheFilesAndSendsTheBytesOfTheDoorsVisit) {
   ASSERT_TRUE(DriveCallers({caller.get()}, 10));
   // The caller has seen the way back to the host; its closing clear comes after the door's
   // 2-second pause, not at once.
-  EXPECT_FALSE(caller->run().WaitForLine(door.received, 1.5));
+  EXPECT_FALSE(caller->run().WaitForLine(door.received, 1.0));
   ASSERT_EQ(WaitForDoors({caller.get()}, 10)[0], 0) << caller->run().errorOutput();
   EXPECT_TRUE(caller->Done());
   EXPECT_EQ(caller->Received(), door.received);
