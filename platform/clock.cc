@@ -43,17 +43,24 @@ LocalTime LocalTimeFromSeconds(double seconds) {
   t.second = static_cast<int>(rest % 60);
   t.microsecond = static_cast<int>((seconds - whole) * 1e6 + 0.5);
   if (t.microsecond >= 1000000) t.microsecond = 999999;
-  // Howard Hinnant's civil_from_days.
-  days += 719468;
+  const CivilDate date = CivilDateOfDay(days);
+  t.year = static_cast<int>(date.year);
+  t.month = date.month;
+  t.day = date.day;
+  return t;
+}
+
+// Howard Hinnant's civil_from_days.
+CivilDate CivilDateOfDay(int64_t days) {
+  days += 719468;  // days since 0000-03-01
   const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const int64_t doe = days - era * 146097;
   const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);  // from March
   const int64_t mp = (5 * doy + 2) / 153;
-  t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2 ? 1 : 0));
-  return t;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
 }  // namespace cw

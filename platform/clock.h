@@ -50,6 +50,14 @@ std::string DateText(const LocalTime& t);
 double SecondsSinceMidnight(const LocalTime& t);
 // Days since 1970-01-01 of the time's calendar date (proleptic Gregorian).
 int64_t DayNumber(const LocalTime& t);
+// The calendar date of a count of days since 1970-01-01 (proleptic Gregorian): DayNumber's
+// inverse.
+struct CivilDate {
+  int64_t year;
+  int month;  // 1-12
+  int day;    // 1-31
+};
+CivilDate CivilDateOfDay(int64_t days);
 // The calendar date and time of a count of seconds since 1970-01-01 00:00:00, taken as local.
 LocalTime LocalTimeFromSeconds(double seconds);
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace cw {
 
 namespace {
@@ -70,8 +72,8 @@ bool FixedRule(std::string_view rule) {
   return at > digits && at == rule.size();
 }
 
-// The calendar date and time of `seconds` since 1970-01-01 00:00 (proleptic Gregorian), by
-// days counted in eras of 400 years.
+// The calendar date and time of `seconds` since 1970-01-01 00:00 (proleptic Gregorian), with
+// the day of the week and of the year, as a struct tm holds them.
 tm CivilTime(int64_t seconds) {
   int64_t days = seconds / 86400;
   int64_t rest = seconds % 86400;
@@ -84,23 +86,15 @@ tm CivilTime(int64_t seconds) {
   civil.tm_min = static_cast<int>(rest / 60 % 60);
   civil.tm_sec = static_cast<int>(rest % 60);
   civil.tm_wday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
-  const int64_t z = days + 719468;                          // days since 0000-03-01
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t dayOfEra = z - era * 146097;
-  const int64_t yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int64_t dayOfYear =
-      dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);  // from March
-  const int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
-  const int64_t day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
-  const int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
-  const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-  civil.tm_year = static_cast<int>(year - 1900);
-  civil.tm_mon = static_cast<int>(month - 1);
-  civil.tm_mday = static_cast<int>(day);
-  static constexpr int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  civil.tm_yday = kDaysBefore[month - 1] + static_cast<int>(day) - 1 + (leap && month > 2 ? 1 : 0);
+  const CivilDate date = CivilDateOfDay(days);
+  civil.tm_year = static_cast<int>(date.year - 1900);
+  civil.tm_mon = date.month - 1;
+  civil.tm_mday = date.day;
+  LocalTime newYear;
+  newYear.year = static_cast<int>(date.year);
+  newYear.month = 1;
+  newYear.day = 1;
+  civil.tm_yday = static_cast<int>(days - DayNumber(newYear));
   return civil;
 }
 

@@ -78,8 +78,9 @@ class WatchServer {
   int directory_ = -1;  // the watch directory, held open
   std::string socketName_;
   unsigned long socketInode_ = 0;
-  unsigned boardUser_ = 0;  // who may watch besides root: the door's user, or the board's  // the
-                            // socket's, so that only it is removed at the end
+  // Who may watch besides root: the door's user, or, for a door run as root on a board another
+  // user owns, that user.
+  unsigned boardUser_ = 0;
   std::vector<std::unique_ptr<Watcher>> watchers_;
   std::vector<std::string> keys_;  // a vector takes no memory before its first key
 };
