@@ -178,6 +178,16 @@ TEST_F(CwhostTest, FailuresSayWhatAndEndWithAStatus) {
       {{"create", "--last", "Zo\xEB"},
        2,
        "cwhost: --last: 'Zo\\xeb' holds a byte that is not UTF-8"},
+      // A value that is one line of a host file cannot hold a line break: it would split
+      // that line in two and move every line after it.
+      {{"create", "--first", "Bob\r\nX"},
+       2,
+       "cwhost: --first: 'Bob\\x0d\\x0aX' holds a line break"},
+      {{"create", "--last", "Bob\rX"}, 2, "cwhost: --last: 'Bob\\x0dX' holds a line break"},
+      {{"create", "--irq", "0\n9"}, 2, "cwhost: --irq: '0\\x0a9' holds a line break"},
+      {{"create", "--drop-line", "5=1\r\n2"}, 2, "cwhost: --drop-line: '5=1\\x0d\\x0a2' holds"},
+      {{"create", "--host", "C:\\LORD\nX\\"}, 2, "cwhost: --host: 'C:\\LORD\\x0aX\\' holds"},
+      {{"create", "--module", "C:\\LORD\\IGM\\\r"}, 2, "cwhost: --module: 'C:\\LORD\\IGM\\\\x0d'"},
       // start's own mistakes carry the program's name too, and are start's failure.
       {{"start", "--bogus", "1"}, 125, "cwhost: unknown option '--bogus' of start"},
       {{"start"}, 125, "cwhost: start takes NODE [--module N] [--host DIR]"},

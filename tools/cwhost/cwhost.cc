@@ -146,6 +146,16 @@ class Options {
   std::optional<std::string> joined_;
 };
 
+// A value that becomes one line of IGM<node>.DAT or INFO.<node>: a line break in it would
+// split that line in two and move every line after it, so the door would read the wrong one.
+std::string OneLine(const std::string& option, std::string value) {
+  if (value.find_first_of("\r\n") != std::string::npos) {
+    throw UsageError(option + ": '" + EscapeForReport(value) +
+                     "' holds a line break, which the line it is written to cannot hold");
+  }
+  return value;
+}
+
 int Create(PosixFileSystem& files, Options& options) {
   constexpr int64_t kLow16 = std::numeric_limits<int16_t>::min();
   constexpr int64_t kHigh16 = std::numeric_limits<int16_t>::max();
@@ -162,11 +172,11 @@ int Create(PosixFileSystem& files, Options& options) {
     if (option == "--node") {
       setup.node = static_cast<int16_t>(ParseInteger(option, options.Value(option), 0, 99));
     } else if (option == "--host") {
-      setup.hostDir = options.Value(option);
+      setup.hostDir = OneLine(option, options.Value(option));
     } else if (option == "--module") {
-      setup.moduleDir = options.Value(option);
+      setup.moduleDir = OneLine(option, options.Value(option));
     } else if (option == "--irq") {
-      setup.irq = options.Value(option);
+      setup.irq = OneLine(option, options.Value(option));
     } else if (option == "--player") {
       setup.players.push_back(ParsePlayerOption(options.Value(option)));
       playersGiven = true;
@@ -189,9 +199,9 @@ int Create(PosixFileSystem& files, Options& options) {
     } else if (option == "--minutes") {
       number(option, 5, kLow16, kHigh16);
     } else if (option == "--first") {
-      setup.dropLines[7] = DosText(option, options.Value(option));
+      setup.dropLines[7] = DosText(option, OneLine(option, options.Value(option)));
     } else if (option == "--last") {
-      setup.dropLines[8] = DosText(option, options.Value(option));
+      setup.dropLines[8] = DosText(option, OneLine(option, options.Value(option)));
     } else if (option == "--com") {
       number(option, 9, kLow16, kHigh16);
     } else if (option == "--baud") {
@@ -199,7 +209,7 @@ int Create(PosixFileSystem& files, Options& options) {
     } else if (option == "--locked") {
       number(option, 11, kLow32, kHigh32);
     } else if (option == "--drop-line") {
-      const std::string value = options.Value(option);
+      const std::string value = OneLine(option, options.Value(option));
       const size_t equals = value.find('=');
       if (equals == std::string::npos)
         throw UsageError("--drop-line takes N=TEXT, not '" + value + "'");
