@@ -188,6 +188,10 @@ TEST_F(CwhostTest, FailuresSayWhatAndEndWithAStatus) {
       {{"create", "--drop-line", "5=1\r\n2"}, 2, "cwhost: --drop-line: '5=1\\x0d\\x0a2' holds"},
       {{"create", "--host", "C:\\LORD\nX\\"}, 2, "cwhost: --host: 'C:\\LORD\\x0aX\\' holds"},
       {{"create", "--module", "C:\\LORD\\IGM\\\r"}, 2, "cwhost: --module: 'C:\\LORD\\IGM\\\\x0d'"},
+      // An empty directory (a script's unset variable) is not taken as "\", the root of the
+      // machine, where the drop file and the players would go.
+      {{"create", "--host", "", "--no-drop", "--no-players"}, 2, "cwhost: --host is empty"},
+      {{"create", "--module=  ", "--no-config"}, 2, "cwhost: --module is empty"},
       // start's own mistakes carry the program's name too, and are start's failure.
       {{"start", "--bogus", "1"}, 125, "cwhost: unknown option '--bogus' of start"},
       {{"start"}, 125, "cwhost: start takes NODE [--module N] [--host DIR]"},
