@@ -34,10 +34,11 @@ class CwhostTest : public ::testing::Test {
   void SetUp() override { ::setenv("CHARMWRIGHT_DRIVE_C", dir.path().c_str(), 1); }
   void TearDown() override { ::unsetenv("CHARMWRIGHT_DRIVE_C"); }
 
-  Outcome Run(const std::vector<std::string>& args) {
+  // `redirect` sends standard output elsewhere (" >/dev/full"); standard error stays.
+  Outcome Run(const std::vector<std::string>& args, const std::string& redirect = "") {
     std::string command = ShellQuoted(test::BuiltProgram("cwhost"));
     for (const std::string& arg : args) command += " " + ShellQuoted(arg);
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    FILE* pipe = ::popen((command + " 2>&1" + redirect).c_str(), "r");
     if (pipe == nullptr) return {-1, "popen failed"};
     std::string output;
     char buffer[4096];
@@ -206,6 +207,19 @@ TEST_F(CwhostTest, FailuresSayWhatAndEndWithAStatus) {
     EXPECT_EQ(outcome.output.find('\x1b'), std::string::npos) << outcome.output;
   }
   EXPECT_FALSE(test::HostFileExists(dir / "LORD"));  // nothing was written by any of them
+}
+
+TEST_F(CwhostTest, WhatACommandPrintsCannotBeLostUnnoticed) {
+  // What create, show and link-program print is all a script gets of them: on a full disk
+  // it is a failure.
+  const std::vector<std::string> commands[] = {
+      {"create"}, {"show", "C:\\LORD\\PLAYER.DAT"}, {"link-program"}};
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const Outcome outcome = Run(args, " >/dev/full");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.output, "cwhost: cannot write to standard output: No space left on device\n");
+  }
 }
 
 TEST_F(CwhostTest, ShowRefusesARecordOutsideTheFile) {

@@ -5,10 +5,13 @@
 // registered program name to the installed door for boards that look it up.
 #include <syslog.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -326,24 +329,34 @@ int ShowUsage() {
   return 0;
 }
 
+// What create, show, link-program, --help and --version print is all a script gets of them:
+// when it cannot be written (a full disk), the command has failed.
+int Printed(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    throw std::runtime_error(std::string("cannot write to standard output: ") +
+                             std::strerror(errno));
+  }
+  return status;
+}
+
 int Run(int argc, char** argv) {
   if (argc < 2) throw UsageError("no command (cwhost --help tells them)");
   const std::string command = argv[1];
-  if (command == "--help" || command == "-h" || command == "help") return ShowUsage();
+  if (command == "--help" || command == "-h" || command == "help") return Printed(ShowUsage());
   if (command == "--version" && argc == 2) {
     std::puts("cwhost (Charmwright) " CHARMWRIGHT_VERSION);
-    return 0;
+    return Printed(0);
   }
   PosixFileSystem files;
   Options options(argc, argv, 2);
   try {
-    if (command == "create") return Create(files, options);
-    if (command == "show") return Show(files, options);
+    if (command == "create") return Printed(Create(files, options));
+    if (command == "show") return Printed(Show(files, options));
     if (command == "start") return Start(files, options);
     if (command == "watch") return Watch(files, options);
-    if (command == "link-program") return LinkProgramCommand(files, options);
+    if (command == "link-program") return Printed(LinkProgramCommand(files, options));
   } catch (const HelpWanted&) {
-    return ShowUsage();
+    return Printed(ShowUsage());
   }
   throw UsageError("unknown command '" + command + "' (cwhost --help tells them)");
 }
