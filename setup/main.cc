@@ -1,5 +1,7 @@
 // cwsetup: the installer's form on the local console; with options, the same save, install
 // and uninstall without the form, for scripts.
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -99,17 +101,26 @@ int RunCommand(cw::PosixReporter& reporter, const cw::SetupCommand& command) {
   return status;
 }
 
+// The status of --help and --version: a text that could not be written (a full disk) is a
+// failure, since it is all they give.
+int Printed() {
+  std::cout.flush();
+  if (std::cout) return cw::kSetupDone;
+  std::cerr << "cwsetup: cannot write to standard output: " << std::strerror(errno) << "\n";
+  return cw::kSetupOtherFailure;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kSynopsis << kUsage << cw::ExitStatusHelp(cw::kSetupExitStatuses);
-    return 0;
+    return Printed();
   }
   if (args.size() == 1 && args[0] == "--version") {
     std::cout << "cwsetup (Charmwright) " CHARMWRIGHT_VERSION "\n";
-    return 0;
+    return Printed();
   }
   cw::PosixReporter reporter(cw::ReportPlaces{"cwsetup"});
   if (args.empty()) return RunForm(reporter);

@@ -70,5 +70,24 @@ TEST(E2eCommandLine, EveryProgramAnswersHelpAndVersion) {
   EXPECT_EQ(door.output.find("Usage"), std::string::npos);
 }
 
+TEST(E2eCommandLine, HelpAndVersionThatCannotBeWrittenAreAFailure) {
+  // A script that keeps the text (cwsetup --help >usage.txt) on a full disk.
+  for (const char* program : {"cwsetup", "cwhost"}) {
+    for (const char* asked : {"--help", "--version"}) {
+      SCOPED_TRACE(std::string(program) + " " + asked);
+      RunOptions options;
+      options.args = {asked};
+      options.lineVariable = "";
+      options.errors = ErrorsTo::kCapture;
+      options.outputTo = "/dev/full";
+      ProgramRun run(BuiltProgram(program), options);
+      EXPECT_EQ(run.Wait(), 1);
+      EXPECT_EQ(run.errorOutput(), std::string(program) +
+                                       ": cannot write to standard output: No space left on "
+                                       "device\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cw::test

@@ -34,10 +34,11 @@ class CwhostTest : public ::testing::Test {
   void SetUp() override { ::setenv("CHARMWRIGHT_DRIVE_C", dir.path().c_str(), 1); }
   void TearDown() override { ::unsetenv("CHARMWRIGHT_DRIVE_C"); }
 
-  Outcome Run(const std::vector<std::string>& args) {
+  // `redirect` sends standard output elsewhere (" >/dev/full"); standard error stays.
+  Outcome Run(const std::vector<std::string>& args, const std::string& redirect = "") {
     std::string command = ShellQuoted(test::BuiltProgram("cwhost"));
     for (const std::string& arg : args) command += " " + ShellQuoted(arg);
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    FILE* pipe = ::popen((command + " 2>&1" + redirect).c_str(), "r");
     if (pipe == nullptr) return {-1, "popen failed"};
     std::string output;
     char buffer[4096];
@@ -178,6 +179,20 @@ TEST_F(CwhostTest, FailuresSayWhatAndEndWithAStatus) {
       {{"create", "--last", "Zo\xEB"},
        2,
        "cwhost: --last: 'Zo\\xeb' holds a byte that is not UTF-8"},
+      // A value that is one line of a host file cannot hold a line break: it would split
+      // that line in two and move every line after it.
+      {{"create", "--first", "Bob\r\nX"},
+       2,
+       "cwhost: --first: 'Bob\\x0d\\x0aX' holds a line break"},
+      {{"create", "--last", "Bob\rX"}, 2, "cwhost: --last: 'Bob\\x0dX' holds a line break"},
+      {{"create", "--irq", "0\n9"}, 2, "cwhost: --irq: '0\\x0a9' holds a line break"},
+      {{"create", "--drop-line", "5=1\r\n2"}, 2, "cwhost: --drop-line: '5=1\\x0d\\x0a2' holds"},
+      {{"create", "--host", "C:\\LORD\nX\\"}, 2, "cwhost: --host: 'C:\\LORD\\x0aX\\' holds"},
+      {{"create", "--module", "C:\\LORD\\IGM\\\r"}, 2, "cwhost: --module: 'C:\\LORD\\IGM\\\\x0d'"},
+      // An empty directory (a script's unset variable) is not taken as "\", the root of the
+      // machine, where the drop file and the players would go.
+      {{"create", "--host", "", "--no-drop", "--no-players"}, 2, "cwhost: --host is empty"},
+      {{"create", "--module=  ", "--no-config"}, 2, "cwhost: --module is empty"},
       // start's own mistakes carry the program's name too, and are start's failure.
       {{"start", "--bogus", "1"}, 125, "cwhost: unknown option '--bogus' of start"},
       {{"start"}, 125, "cwhost: start takes NODE [--module N] [--host DIR]"},
@@ -192,6 +207,19 @@ TEST_F(CwhostTest, FailuresSayWhatAndEndWithAStatus) {
     EXPECT_EQ(outcome.output.find('\x1b'), std::string::npos) << outcome.output;
   }
   EXPECT_FALSE(test::HostFileExists(dir / "LORD"));  // nothing was written by any of them
+}
+
+TEST_F(CwhostTest, WhatACommandPrintsCannotBeLostUnnoticed) {
+  // What create, show and link-program print is all a script gets of them: on a full disk
+  // it is a failure.
+  const std::vector<std::string> commands[] = {
+      {"create"}, {"show", "C:\\LORD\\PLAYER.DAT"}, {"link-program"}};
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const Outcome outcome = Run(args, " >/dev/full");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.output, "cwhost: cannot write to standard output: No space left on device\n");
+  }
 }
 
 TEST_F(CwhostTest, ShowRefusesARecordOutsideTheFile) {

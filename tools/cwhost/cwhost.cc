@@ -5,10 +5,13 @@
 // registered program name to the installed door for boards that look it up.
 #include <syslog.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,6 +149,16 @@ class Options {
   std::optional<std::string> joined_;
 };
 
+// A value that becomes one line of IGM<node>.DAT or INFO.<node>: a line break in it would
+// split that line in two and move every line after it, so the door would read the wrong one.
+std::string OneLine(const std::string& option, std::string value) {
+  if (value.find_first_of("\r\n") != std::string::npos) {
+    throw UsageError(option + ": '" + EscapeForReport(value) +
+                     "' holds a line break, which the line it is written to cannot hold");
+  }
+  return value;
+}
+
 int Create(PosixFileSystem& files, Options& options) {
   constexpr int64_t kLow16 = std::numeric_limits<int16_t>::min();
   constexpr int64_t kHigh16 = std::numeric_limits<int16_t>::max();
@@ -162,11 +175,11 @@ int Create(PosixFileSystem& files, Options& options) {
     if (option == "--node") {
       setup.node = static_cast<int16_t>(ParseInteger(option, options.Value(option), 0, 99));
     } else if (option == "--host") {
-      setup.hostDir = options.Value(option);
+      setup.hostDir = OneLine(option, options.Value(option));
     } else if (option == "--module") {
-      setup.moduleDir = options.Value(option);
+      setup.moduleDir = OneLine(option, options.Value(option));
     } else if (option == "--irq") {
-      setup.irq = options.Value(option);
+      setup.irq = OneLine(option, options.Value(option));
     } else if (option == "--player") {
       setup.players.push_back(ParsePlayerOption(options.Value(option)));
       playersGiven = true;
@@ -189,9 +202,9 @@ int Create(PosixFileSystem& files, Options& options) {
     } else if (option == "--minutes") {
       number(option, 5, kLow16, kHigh16);
     } else if (option == "--first") {
-      setup.dropLines[7] = DosText(option, options.Value(option));
+      setup.dropLines[7] = DosText(option, OneLine(option, options.Value(option)));
     } else if (option == "--last") {
-      setup.dropLines[8] = DosText(option, options.Value(option));
+      setup.dropLines[8] = DosText(option, OneLine(option, options.Value(option)));
     } else if (option == "--com") {
       number(option, 9, kLow16, kHigh16);
     } else if (option == "--baud") {
@@ -199,7 +212,7 @@ int Create(PosixFileSystem& files, Options& options) {
     } else if (option == "--locked") {
       number(option, 11, kLow32, kHigh32);
     } else if (option == "--drop-line") {
-      const std::string value = options.Value(option);
+      const std::string value = OneLine(option, options.Value(option));
       const size_t equals = value.find('=');
       if (equals == std::string::npos)
         throw UsageError("--drop-line takes N=TEXT, not '" + value + "'");
@@ -316,24 +329,34 @@ int ShowUsage() {
   return 0;
 }
 
+// What create, show, link-program, --help and --version print is all a script gets of them:
+// when it cannot be written (a full disk), the command has failed.
+int Printed(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    throw std::runtime_error(std::string("cannot write to standard output: ") +
+                             std::strerror(errno));
+  }
+  return status;
+}
+
 int Run(int argc, char** argv) {
   if (argc < 2) throw UsageError("no command (cwhost --help tells them)");
   const std::string command = argv[1];
-  if (command == "--help" || command == "-h" || command == "help") return ShowUsage();
+  if (command == "--help" || command == "-h" || command == "help") return Printed(ShowUsage());
   if (command == "--version" && argc == 2) {
     std::puts("cwhost (Charmwright) " CHARMWRIGHT_VERSION);
-    return 0;
+    return Printed(0);
   }
   PosixFileSystem files;
   Options options(argc, argv, 2);
   try {
-    if (command == "create") return Create(files, options);
-    if (command == "show") return Show(files, options);
+    if (command == "create") return Printed(Create(files, options));
+    if (command == "show") return Printed(Show(files, options));
     if (command == "start") return Start(files, options);
     if (command == "watch") return Watch(files, options);
-    if (command == "link-program") return LinkProgramCommand(files, options);
+    if (command == "link-program") return Printed(LinkProgramCommand(files, options));
   } catch (const HelpWanted&) {
-    return ShowUsage();
+    return Printed(ShowUsage());
   }
   throw UsageError("unknown command '" + command + "' (cwhost --help tells them)");
 }

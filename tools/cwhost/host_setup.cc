@@ -25,9 +25,11 @@ bool IsSeparator(char c) {
 }
 
 // A directory as the node configuration holds it: blanks trimmed, one final backslash, and no
-// longer than the door reads.
+// longer than the door reads. An empty one is refused rather than made "\", the root of the
+// machine.
 std::string ConfigDirectory(const std::string& option, const std::string& dir) {
   std::string value = Trim(dir);
+  if (value.empty()) throw UsageError(option + " is empty: give a directory, such as C:\\LORD\\");
   if (!value.empty() && value.back() == '/') value.pop_back();
   if (value.empty() || value.back() != '\\') value += '\\';
   if (value.size() > kNodeConfigDirWidth) {
