@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,6 +110,42 @@ TEST(E2eCoTenant, ALockFileLeftReadableByOthersIsClosedToThemByTheNextProgram) {
   EXPECT_EQ(next.End(), 0) << next.run().errorOutput();
   const ToolRun again = RunTool(node, "cwsetup", {"--save"});
   EXPECT_EQ(again.status, 0) << again.errors;
+}
+
+TEST(E2eCoTenant, DirectoriesThatCwhostMakesAsRootBelongToTheBoard) {
+  if (!CanActAsAnotherUser()) GTEST_SKIP() << "needs root to act as another user";
+  // The board's directory is its user's, or root's with the board's group writing it; root
+  // makes the node there, C:\LORD\ and C:\LORD\IGM\ among it.
+  const struct {
+    const char* what;
+    unsigned owner;
+    unsigned dirMode;
+    Ownership made;
+  } cases[] = {
+      {"the user's", kSpareUser, 0755, {kSpareUser, kSpareUser, 0755}},
+      {"root's, the group's to write", 0, 02775, {0, kSpareUser, 02775}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostNode node({"--player", "name=`2Sir `0Bob,charm=10"});
+    std::filesystem::remove_all(node.Host(""));
+    ASSERT_EQ(::chown(node.root().c_str(), c.owner, kSpareUser), 0);
+    ASSERT_EQ(::chmod(node.root().c_str(), c.dirMode), 0);
+    node.Create({"--player", "name=`2Sir `0Bob,charm=10"});
+    EXPECT_EQ(OwnershipOf(node.Host("")), c.made);
+    EXPECT_EQ(OwnershipOf(node.Host("IGM")), c.made);
+    EXPECT_EQ(OwnershipOf(node.Host("PLAYER.DAT")).gid, kSpareUser);
+
+    // The board's user plays, its news made in C:\LORD\, and saves the node again.
+    DoorOptions options{CallerLine::kCom1, kEvenSecond};
+    options.user = kSpareUser;
+    DoorVisit visit(node, options);
+    ASSERT_TRUE(visit.Play(SavingVisit(Encounter::kDeclined)));
+    EXPECT_EQ(visit.End(), 0) << visit.run().errorOutput();
+    EXPECT_EQ(node.Read("LOGNOW.TXT"), NewsEntry("Sir Bob"));
+    const ToolRun save = RunTool(node, "cwsetup", {"--save", "--install"}, kSpareUser);
+    EXPECT_EQ(save.status, 0) << save.errors;
+  }
 }
 
 TEST(E2eCoTenant, AVisitRunAsRootLeavesTheBoardToItsOwnUser) {
