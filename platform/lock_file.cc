@@ -135,7 +135,15 @@ std::shared_ptr<OpenLockFile> FileSystem::LockFileAt(const std::string& subject,
 std::unique_ptr<FileLock> FileSystem::LockForChange(const std::string& subject,
                                                     const std::string& hostPath) {
   const std::string lockPath = InDirectory(DirectoryOf(hostPath), kLockFileName);
-  std::shared_ptr<OpenLockFile> lockFile = LockFileAt(LockSubjectBeside(subject), lockPath);
+  std::shared_ptr<OpenLockFile> lockFile;
+  try {
+    lockFile = LockFileAt(LockSubjectBeside(subject), lockPath);
+  } catch (const RuntimeError& e) {
+    // What failed is the change of this file; the lock file is why.
+    throw RuntimeError(
+        e.number(), subject, hostPath,
+        "its directory's lock file " + lockPath + " cannot be opened: " + e.reason());
+  }
   const LockSpan span = FileSpan(BaseName(hostPath));
   // Held by this program already (another file of the directory whose name shares the span):
   // no wait could end while this program waits.

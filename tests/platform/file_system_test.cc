@@ -541,6 +541,17 @@ TEST_F(FileSystemTest, ALockFileThatCannotBeOpenedOrMadeIsAFailureThatSaysSo) {
   e = FailureOf([&] { files.HoldLock("C:\\LORD\\", NodeSpan(1)); });
   EXPECT_EQ(e.number(), kPermissionDenied);
   EXPECT_EQ(e.reason(), "Permission denied");
+  // A change of a file there fails as that file's, saying why.
+  for (const auto& change :
+       std::vector<std::function<void()>>{[&] { files.ReplaceFile(kMenuDos, "menu\r\n"); },
+                                          [&] { files.AppendFile(kMenuDos, "menu\r\n"); }}) {
+    e = FailureOf(change);
+    EXPECT_EQ(e.subject(), kMenuDos);
+    EXPECT_EQ(e.hostPath(), kMenu);
+    EXPECT_EQ(e.number(), kPermissionDenied);
+    EXPECT_EQ(e.reason(), std::string("its directory's lock file ") + kLock +
+                              " cannot be opened: Permission denied");
+  }
 }
 
 TEST_F(FileSystemTest, AsRootAFileMadeInADirectoryBelongsToItsOwnerWithGroupWriteWhereItHasIt) {
