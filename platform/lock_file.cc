@@ -71,17 +71,27 @@ std::unique_ptr<OpenFile> FileSystem::OpenLockFileAt(const std::string& subject,
       ThrowFileError(kPermissionDenied, subject, hostPath,
                      "a symbolic link stands at the lock file's name");
     }
+    // Only the programs' user, and its group where the group may write the directory too,
+    // can open it, and so take its locks.
+    auto groupWrites = [&] {
+      FileStatus dir;
+      return PathStatus(DirectoryOf(hostPath), dir) == 0 && (dir.mode & 0020) != 0;
+    };
     if (err == 0) {
       CheckRegularFile(*file, subject, hostPath, false);
+      // One found open to more (a sysop's chmod -R a+r, a copy made under another umask)
+      // would let anyone who may read it hold a node, a player or a file's change: closed
+      // to them again where this program may (it is the file's owner, or root).
+      FileStatus found;
+      if (file->Status(found) == 0 && (found.mode & 0177) != 0) {
+        const uint32_t allowed = (found.mode & 0070) != 0 && groupWrites() ? 0660 : 0600;
+        if ((found.mode & ~allowed & 0777) != 0) (void)file->ChangeMode(found.mode & allowed);
+      }
       return file;
     }
     if (err != ENOENT) ThrowSystemError(err, subject, hostPath);
-    // Only the programs' user, and its group where the group may write the directory too,
-    // can open it, and so take its locks.
-    FileStatus dir;
-    const bool groupWrites = PathStatus(DirectoryOf(hostPath), dir) == 0 && (dir.mode & 0020) != 0;
     bool filled = false;
-    err = CreateFile(subject, hostPath, "", groupWrites ? 0660 : 0600, false, file, filled);
+    err = CreateFile(subject, hostPath, "", groupWrites() ? 0660 : 0600, false, file, filled);
     if (err == 0) return file;
     if (err != EEXIST) ThrowSystemError(err, subject, hostPath);
   }
@@ -125,7 +135,15 @@ std::shared_ptr<OpenLockFile> FileSystem::LockFileAt(const std::string& subject,
 std::unique_ptr<FileLock> FileSystem::LockForChange(const std::string& subject,
                                                     const std::string& hostPath) {
   const std::string lockPath = InDirectory(DirectoryOf(hostPath), kLockFileName);
-  std::shared_ptr<OpenLockFile> lockFile = LockFileAt(LockSubjectBeside(subject), lockPath);
+  std::shared_ptr<OpenLockFile> lockFile;
+  try {
+    lockFile = LockFileAt(LockSubjectBeside(subject), lockPath);
+  } catch (const RuntimeError& e) {
+    // What failed is the change of this file; the lock file is why.
+    throw RuntimeError(
+        e.number(), subject, hostPath,
+        "its directory's lock file " + lockPath + " cannot be opened: " + e.reason());
+  }
   const LockSpan span = FileSpan(BaseName(hostPath));
   // Held by this program already (another file of the directory whose name shares the span):
   // no wait could end while this program waits.

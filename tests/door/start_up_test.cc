@@ -202,6 +202,7 @@ TEST_F(StartUpTest, ABusyNodeOrPlayerStopsTheDoorBeforeAnythingIsSentOrWritten) 
       p.memory().PutFile(name, fs().GetFile(name).value());
     }
     p.memory().PutFile("/c/LORD/CWRIGHT.LCK", "");
+    p.memory().SetMode("/c/LORD/CWRIGHT.LCK", 0600);  // as the programs make it
     const LockAttempt other = p.memory().HoldLock("C:\\LORD\\", c.other);
     ASSERT_EQ(other.state, LockState::kHeld);
     p.QueueLineBytes("R\r");

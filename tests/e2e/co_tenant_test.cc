@@ -6,9 +6,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/door_session.h"
 #include "tests/support/co_tenant.h"
+#include "tests/support/program_run.h"
 
 namespace cw::test {
 namespace {
@@ -28,6 +33,24 @@ Ownership OwnershipOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+// A run of cwsetup or cwhost on the node's board, with nothing on its line.
+struct ToolRun {
+  int status;
+  std::string errors;
+};
+ToolRun RunTool(const HostNode& node, const std::string& program,
+                const std::vector<std::string>& args, std::optional<unsigned> user = {}) {
+  RunOptions options;
+  options.args = args;
+  options.env = {{"CHARMWRIGHT_DRIVE_C", node.root()}};
+  options.cwd = node.root();
+  options.errors = ErrorsTo::kCapture;
+  options.user = user;
+  ProgramRun run(BuiltProgram(program), options);
+  const int status = run.Wait();
+  return {status, run.errorOutput()};
 }
 
 TEST(E2eCoTenant, AReaderLockingEveryHostFileStopsNoVisitAndNoSave) {
@@ -57,6 +80,72 @@ TEST(E2eCoTenant, AReaderLockingEveryHostFileStopsNoVisitAndNoSave) {
   EXPECT_EQ(node.DropLines().at(3), "FAIRY NO");
   EXPECT_EQ(node.Read("LOGNOW.TXT"), NewsEntry("Sir Bob"));
   EXPECT_FALSE(HostFileExists(node.root() + "/DOOR.ERR"));
+}
+
+TEST(E2eCoTenant, ALockFileLeftReadableByOthersIsClosedToThemByTheNextProgram) {
+  if (!CanActAsAnotherUser()) GTEST_SKIP() << "needs root to act as another user";
+  HostNode node({"--player", "name=`2Sir `0Bob,charm=10"});
+  ASSERT_EQ(::chmod(node.root().c_str(), 0755), 0);
+  // As a sysop's chmod -R a+r, or a copy made with another umask, leaves them: a reader who
+  // opens them may take the spans of every node and player, and of every file that changes.
+  const std::vector<std::string> lockFiles = {node.Host("CWRIGHT.LCK"),
+                                              node.Host("IGM/CWRIGHT.LCK")};
+  for (const std::string& file : lockFiles) ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  {
+    DoorVisit visit(node, {CallerLine::kCom1, kEvenSecond});
+    ASSERT_TRUE(visit.Play(SavingVisit(Encounter::kDeclined)));
+    ASSERT_EQ(visit.End(), 0) << visit.run().errorOutput();
+  }
+  const ToolRun save = RunTool(node, "cwsetup", {"--save"});
+  ASSERT_EQ(save.status, 0) << save.errors;
+  for (const std::string& file : lockFiles) {
+    EXPECT_EQ(OwnershipOf(file), (Ownership{0, 0, 0600})) << file;
+  }
+
+  const ReaderLocks reader(lockFiles);
+  EXPECT_EQ(reader.results(),
+            (std::vector<std::string>{"open: Permission denied", "open: Permission denied"}));
+  DoorVisit next(node, {CallerLine::kCom1, kEvenSecond});
+  ASSERT_TRUE(next.Play(SavingVisit(Encounter::kDeclined)));
+  EXPECT_EQ(next.End(), 0) << next.run().errorOutput();
+  const ToolRun again = RunTool(node, "cwsetup", {"--save"});
+  EXPECT_EQ(again.status, 0) << again.errors;
+}
+
+TEST(E2eCoTenant, DirectoriesThatCwhostMakesAsRootBelongToTheBoard) {
+  if (!CanActAsAnotherUser()) GTEST_SKIP() << "needs root to act as another user";
+  // The board's directory is its user's, or root's with the board's group writing it; root
+  // makes the node there, C:\LORD\ and C:\LORD\IGM\ among it.
+  const struct {
+    const char* what;
+    unsigned owner;
+    unsigned dirMode;
+    Ownership made;
+  } cases[] = {
+      {"the user's", kSpareUser, 0755, {kSpareUser, kSpareUser, 0755}},
+      {"root's, the group's to write", 0, 02775, {0, kSpareUser, 02775}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostNode node({"--player", "name=`2Sir `0Bob,charm=10"});
+    std::filesystem::remove_all(node.Host(""));
+    ASSERT_EQ(::chown(node.root().c_str(), c.owner, kSpareUser), 0);
+    ASSERT_EQ(::chmod(node.root().c_str(), c.dirMode), 0);
+    node.Create({"--player", "name=`2Sir `0Bob,charm=10"});
+    EXPECT_EQ(OwnershipOf(node.Host("")), c.made);
+    EXPECT_EQ(OwnershipOf(node.Host("IGM")), c.made);
+    EXPECT_EQ(OwnershipOf(node.Host("PLAYER.DAT")).gid, kSpareUser);
+
+    // The board's user plays, its news made in C:\LORD\, and saves the node again.
+    DoorOptions options{CallerLine::kCom1, kEvenSecond};
+    options.user = kSpareUser;
+    DoorVisit visit(node, options);
+    ASSERT_TRUE(visit.Play(SavingVisit(Encounter::kDeclined)));
+    EXPECT_EQ(visit.End(), 0) << visit.run().errorOutput();
+    EXPECT_EQ(node.Read("LOGNOW.TXT"), NewsEntry("Sir Bob"));
+    const ToolRun save = RunTool(node, "cwsetup", {"--save", "--install"}, kSpareUser);
+    EXPECT_EQ(save.status, 0) << save.errors;
+  }
 }
 
 TEST(E2eCoTenant, AVisitRunAsRootLeavesTheBoardToItsOwnUser) {

@@ -501,6 +501,31 @@ TEST_F(FileSystemTest, TheLockFileIsMadeWholeForTheProgramsUserAndItsGroupWhereI
   EXPECT_EQ(files.HoldLock("C:\\LORD\\", NodeSpan(1)).state, LockState::kBusy);
 }
 
+TEST_F(FileSystemTest, ALockFileFoundOpenToOthersIsClosedToThemAgain) {
+  const struct {
+    uint32_t dirMode;
+    uint32_t found;
+    uint32_t kept;
+  } cases[] = {
+      {0755, 0644, 0600}, {0755, 0666, 0600}, {0755, 0640, 0600}, {0755, 0700, 0600},
+      {0775, 0664, 0660}, {0775, 0604, 0600}, {0775, 0660, 0660}, {0755, 0600, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dirMode) + " " + std::to_string(c.found));
+    MemoryFileSystem files;
+    MakeBoard(files);
+    files.SetMode("/c/LORD", c.dirMode);
+    files.SetMode(kLock, c.found);
+    EXPECT_EQ(files.HoldLock("C:\\LORD\\", NodeSpan(1)).state, LockState::kHeld);
+    EXPECT_EQ(files.Mode(kLock), c.kept);
+  }
+  // One this program may not change is used as it is.
+  fs.SetMode(kLock, 0644);
+  fs.FailNext(Op::kChmod, kLock, EPERM);
+  EXPECT_EQ(fs.HoldLock("C:\\LORD\\", NodeSpan(1)).state, LockState::kHeld);
+  EXPECT_EQ(fs.Mode(kLock), 0644u);
+}
+
 TEST_F(FileSystemTest, ALockFileThatCannotBeOpenedOrMadeIsAFailureThatSaysSo) {
   fs.RemoveHostFile(kLock);
   fs.MakeDirectory(kLock);  // not a file
@@ -516,6 +541,17 @@ TEST_F(FileSystemTest, ALockFileThatCannotBeOpenedOrMadeIsAFailureThatSaysSo) {
   e = FailureOf([&] { files.HoldLock("C:\\LORD\\", NodeSpan(1)); });
   EXPECT_EQ(e.number(), kPermissionDenied);
   EXPECT_EQ(e.reason(), "Permission denied");
+  // A change of a file there fails as that file's, saying why.
+  for (const auto& change :
+       std::vector<std::function<void()>>{[&] { files.ReplaceFile(kMenuDos, "menu\r\n"); },
+                                          [&] { files.AppendFile(kMenuDos, "menu\r\n"); }}) {
+    e = FailureOf(change);
+    EXPECT_EQ(e.subject(), kMenuDos);
+    EXPECT_EQ(e.hostPath(), kMenu);
+    EXPECT_EQ(e.number(), kPermissionDenied);
+    EXPECT_EQ(e.reason(), std::string("its directory's lock file ") + kLock +
+                              " cannot be opened: Permission denied");
+  }
 }
 
 TEST_F(FileSystemTest, AsRootAFileMadeInADirectoryBelongsToItsOwnerWithGroupWriteWhereItHasIt) {

@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/door_session.h"
 #include "tests/support/built_program.h"
+#include "tests/support/co_tenant.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -269,8 +272,10 @@ struct LinkOutcome {
   int status;
   std::string output;
 };
-LinkOutcome LinkProgram(const HostNode& node, std::vector<std::string> args) {
+LinkOutcome LinkProgram(const HostNode& node, std::vector<std::string> args,
+                        std::optional<unsigned> user = {}) {
   RunOptions options;
+  options.user = user;
   options.args = {"link-program"};
   options.args.insert(options.args.end(), args.begin(), args.end());
   options.env = {{"CHARMWRIGHT_DRIVE_C", node.root()}};
@@ -355,6 +360,34 @@ TEST(CwhostLinkProgram, RefusesAMissingModuleDirectoryOrADirectoryInTheWay) {
   outcome = LinkProgram(node, {"--force"});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_TRUE(Holds(outcome.output, node.Host("IGM/CWRIGHT1.EXE") + " is a directory"));
+}
+
+TEST(CwhostLinkProgram, RunAsRootTheLinkIsTheBoardsAndAReaderIsToldWhyNot) {
+  if (!CanActAsAnotherUser()) GTEST_SKIP() << "needs root to act as another user";
+  HostNode node;
+  ASSERT_EQ(::chmod(node.root().c_str(), 0755), 0);
+  const std::string link = node.Host("IGM/CWRIGHT1.EXE");
+  // A user who may only read the board's directories cannot link; nothing is left there.
+  LinkOutcome outcome = LinkProgram(node, {}, kSpareUser);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(Holds(outcome.output, "cwhost: \"C:\\LORD\\IGM\\CWRIGHT1.EXE\" (" + link +
+                                        "): Permission denied (error 70): Permission denied"))
+      << outcome.output;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(node.Host("IGM")))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"CWRIGHT.LCK", "IGM1.DAT"}));
+
+  // Root links on a board of another user's: the link is that user's.
+  GiveTo(node.root(), kSpareUser);
+  outcome = LinkProgram(node, {});
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(st.st_uid, kSpareUser);
+  EXPECT_EQ(st.st_gid, kSpareUser);
 }
 
 TEST(CwhostCreate, MakesTheDrivesDirectoryOrSaysWhichVariableToSet) {

@@ -1,7 +1,13 @@
 #include "tools/cwhost/host_setup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -39,6 +45,40 @@ std::string ConfigDirectory(const std::string& option, const std::string& dir) {
   return value;
 }
 
+// Makes the directory `hostPath` when missing. Made by root in another user's directory (or
+// in root's own that a group writes), it gets what a file made there gets: the parent's
+// owner and group, and group write where the parent has it, so that the board's user can
+// make the news, the lock file and the rest in it. Set on the new directory's descriptor,
+// never through a link planted at its name.
+void MakeDirectory(const std::string& hostPath, const std::string& subject) {
+  std::error_code error;
+  const bool made = std::filesystem::create_directory(hostPath, error);
+  if (error) {
+    throw RuntimeError(ErrorNumberForErrno(error.value(), true), subject, hostPath,
+                       error.message());
+  }
+  if (!made || ::geteuid() != 0) return;
+  std::filesystem::path parentPath = std::filesystem::path(hostPath).parent_path();
+  if (parentPath.empty()) parentPath = ".";
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat dir {};
+  struct stat parent {};
+  bool adopted = fd >= 0 && ::fstat(fd, &dir) == 0 && ::stat(parentPath.c_str(), &parent) == 0;
+  if (adopted && (dir.st_uid != parent.st_uid || dir.st_gid != parent.st_gid)) {
+    adopted = ::fchown(fd, parent.st_uid, parent.st_gid) == 0 && ::fstat(fd, &dir) == 0;
+  }
+  if (adopted && (parent.st_mode & S_IWGRP) != 0 && (dir.st_mode & S_IWGRP) == 0) {
+    adopted = ::fchmod(fd, (dir.st_mode & 07777) | S_IWGRP) == 0;
+  }
+  const int err = errno;
+  if (fd >= 0) ::close(fd);
+  if (!adopted) {
+    throw RuntimeError(
+        ErrorNumberForErrno(err, true), subject, hostPath,
+        "made, but cannot be given to its directory's owner: " + std::string(std::strerror(err)));
+  }
+}
+
 // A path on drive X: needs the directory that CHARMWRIGHT_DRIVE_X names, which is made (with
 // its parents) when missing. An unassigned drive stands for /, where cwhost does not make
 // directories of its own accord: the sysop is told which variable to set instead.
@@ -59,11 +99,14 @@ void MakeDriveDirectory(PosixFileSystem& files, const std::string& dosDir) {
                      variable + " to the directory that stands for drive " + dosDir.substr(0, 2) +
                      " (cwhost makes it), or make " + files.HostPath(first) + " yourself");
   }
-  std::error_code error;
-  std::filesystem::create_directories(assigned, error);
-  if (error) {
-    throw RuntimeError(ErrorNumberForErrno(error.value(), true),
-                       variable + "=" + assigned + " (" + error.message() + ")");
+  // Each missing directory on its way, from the top.
+  std::filesystem::path path;
+  for (const std::filesystem::path& component : std::filesystem::path(assigned)) {
+    path /= component;
+    if (path == path.root_path()) continue;
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) continue;
+    MakeDirectory(path.string(), variable + "=" + assigned);
   }
 }
 
@@ -81,10 +124,7 @@ void MakeDirectories(PosixFileSystem& files, const std::string& dosDir) {
     if (i < dosDir.size() && !IsSeparator(dosDir[i])) continue;
     const std::string prefix = dosDir.substr(0, i);
     if (IsSeparator(prefix.back()) || (prefix.size() == 2 && prefix[1] == ':')) continue;
-    const std::string hostPath = files.HostPath(prefix);
-    std::error_code error;
-    std::filesystem::create_directory(hostPath, error);
-    if (error) throw RuntimeError(ErrorNumberForErrno(error.value(), true), prefix);
+    MakeDirectory(files.HostPath(prefix), prefix);
   }
 }
 

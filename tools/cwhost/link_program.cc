@@ -18,8 +18,27 @@ namespace {
 constexpr char kProgramName[] = "CWRIGHT1.EXE";
 
 [[noreturn]] void Fail(const std::string& what, const std::string& hostPath, int err) {
-  throw RuntimeError(ErrorNumberForErrno(err, true),
-                     what + " (" + hostPath + ": " + std::strerror(err) + ")");
+  throw RuntimeError(ErrorNumberForErrno(err, true), what, hostPath, std::strerror(err));
+}
+
+// Gives the link just made at `temporary` the owner and group of the directory `dir` it is
+// in (run as root on a board of another user's), on the link itself: opened without being
+// followed, and only when it is a link. 0 or the errno value of the failure.
+int GiveToDirectoryOwner(const std::string& temporary, const struct stat& dir) {
+  const int fd = ::open(temporary.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat link {};
+  int err = 0;
+  if (::fstat(fd, &link) != 0) {
+    err = errno;
+  } else if (!S_ISLNK(link.st_mode)) {
+    err = EEXIST;
+  } else if ((link.st_uid != dir.st_uid || link.st_gid != dir.st_gid) &&
+             ::fchownat(fd, "", dir.st_uid, dir.st_gid, AT_EMPTY_PATH) != 0) {
+    err = errno;
+  }
+  ::close(fd);
+  return err;
 }
 
 // What stands at a path, without following a link there.
@@ -59,6 +78,7 @@ std::string LinkProgram(PosixFileSystem& files, const std::string& moduleDir,
     throw UsageError("the module directory " + dosDir + " (" + dir +
                      ") does not exist: give the directory that cwsetup registered");
   }
+  const struct stat dirStatus = st;
   const std::string path = files.HostPath(dosName);
   if (::access(door.c_str(), X_OK) != 0) {
     throw UsageError("the door " + door + " is not there to link to: install cwright1 beside " +
@@ -88,7 +108,13 @@ std::string LinkProgram(PosixFileSystem& files, const std::string& moduleDir,
   for (int attempt = 0;; ++attempt) {
     temporary = base + "." + std::to_string(attempt);
     if (::symlink(door.c_str(), temporary.c_str()) == 0) break;
-    if (errno != EEXIST || attempt >= 100) Fail(dosName, temporary, errno);
+    if (errno != EEXIST || attempt >= 100) Fail(dosName, path, errno);
+  }
+  if (::geteuid() == 0) {
+    if (const int err = GiveToDirectoryOwner(temporary, dirStatus); err != 0) {
+      ::unlink(temporary.c_str());
+      Fail(dosName, path, err);
+    }
   }
   // Where nothing stood, nothing that appears there meanwhile is replaced either.
   const unsigned flags = existed ? 0 : RENAME_NOREPLACE;
