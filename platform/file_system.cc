@@ -44,12 +44,12 @@ bool SyncUnsupported(int err) {
   return err == EINVAL;
 }
 
-void FileSystem::CheckRegularFile(OpenFile& file, const std::string& subject,
-                                  const std::string& hostPath, bool deviceToo) {
+FileStatus FileSystem::CheckRegularFile(OpenFile& file, const std::string& subject,
+                                        const std::string& hostPath, bool deviceToo) {
   FileStatus status;
   CheckStatus(file.Status(status), subject, hostPath);
-  if (status.type == NodeType::kRegular) return;
-  if (deviceToo && status.type == NodeType::kCharacterDevice) return;
+  if (status.type == NodeType::kRegular) return status;
+  if (deviceToo && status.type == NodeType::kCharacterDevice) return status;
   ThrowFileError(kPathFileAccessError, subject, hostPath,
                  status.type == NodeType::kDirectory ? SystemReason(EISDIR) : "not a regular file");
 }

@@ -291,9 +291,10 @@ class FileSystem {
   void TakeBack(OpenFile& file, const std::string& hostPath, size_t written, int64_t end,
                 bool created);
 
-  // Fails unless the open file is a regular file (or, with `deviceToo`, a character device).
-  static void CheckRegularFile(OpenFile& file, const std::string& subject,
-                               const std::string& hostPath, bool deviceToo);
+  // Fails unless the open file is a regular file (or, with `deviceToo`, a character device);
+  // what it found.
+  static FileStatus CheckRegularFile(OpenFile& file, const std::string& subject,
+                                     const std::string& hostPath, bool deviceToo);
   // Writes all of `bytes`, going on after a short write; `written` says how many went.
   static int WriteAll(OpenFile& file, std::string_view bytes, size_t& written);
 

@@ -78,12 +78,11 @@ std::unique_ptr<OpenFile> FileSystem::OpenLockFileAt(const std::string& subject,
       return PathStatus(DirectoryOf(hostPath), dir) == 0 && (dir.mode & 0020) != 0;
     };
     if (err == 0) {
-      CheckRegularFile(*file, subject, hostPath, false);
+      const FileStatus found = CheckRegularFile(*file, subject, hostPath, false);
       // One found open to more (a sysop's chmod -R a+r, a copy made under another umask)
       // would let anyone who may read it hold a node, a player or a file's change: closed
       // to them again where this program may (it is the file's owner, or root).
-      FileStatus found;
-      if (file->Status(found) == 0 && (found.mode & 0177) != 0) {
+      if ((found.mode & 0177) != 0) {
         const uint32_t allowed = (found.mode & 0070) != 0 && groupWrites() ? 0660 : 0600;
         if ((found.mode & ~allowed & 0777) != 0) (void)file->ChangeMode(found.mode & allowed);
       }
