@@ -8,7 +8,9 @@ namespace cw {
 
 inline constexpr ExitStatusRow kDoorExitStatuses[] = {
     {"0", "the caller went back to the host (\"Entering the 'Other Places' Square\")"},
-    {"1", "invalid command line (also a node number of three digits)"},
+    {"1",
+     "invalid command line (also a node number of three digits), or a --help or --version text "
+     "that cannot be written"},
     {"2",
      "a start-up file could not be read (the lock file included: it cannot be opened or made), "
      "or the drop file's record is beyond the end of PLAYER.DAT: a report names the file (and "

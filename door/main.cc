@@ -1,5 +1,6 @@
 // cwright1, the door: started by the host game for a caller, it runs one visit and returns
 // to the host with the caller still connected.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "door/exit_statuses.h"
 #include "door/start_up.h"
 #include "door/terminal/command_line.h"
+#include "door/terminal/program_end.h"
 #include "platform/posix/posix_caller_line.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_console.h"
@@ -39,6 +41,15 @@ Environment (platform settings, like DOS drive assignments):
 
 )";
 
+// The status of --help and --version: their text is all they give, so one that cannot be
+// written (a full disk) is a failure.
+int Printed() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+    return cw::ExitStatus(cw::ExitRow::kNormalReturn);
+  std::fprintf(stderr, "cwright1: cannot write to standard output: %s\n", std::strerror(errno));
+  return cw::ExitStatus(cw::ExitRow::kInvalidCommandLine);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,11 +57,11 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     std::fputs(cw::ExitStatusHelp(cw::kDoorExitStatuses).c_str(), stdout);
-    return 0;
+    return Printed();
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::puts("cwright1 (Charmwright) " CHARMWRIGHT_VERSION);
-    return 0;
+    return Printed();
   }
   // The seams the door works through, as Linux gives them: the caller's line first, since
   // the console and the reports keep off it.

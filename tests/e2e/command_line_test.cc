@@ -72,7 +72,7 @@ TEST(E2eCommandLine, EveryProgramAnswersHelpAndVersion) {
 
 TEST(E2eCommandLine, HelpAndVersionThatCannotBeWrittenAreAFailure) {
   // A script that keeps the text (cwsetup --help >usage.txt) on a full disk.
-  for (const char* program : {"cwsetup", "cwhost"}) {
+  for (const char* program : {"cwright1", "cwsetup", "cwhost"}) {
     for (const char* asked : {"--help", "--version"}) {
       SCOPED_TRACE(std::string(program) + " " + asked);
       RunOptions options;
