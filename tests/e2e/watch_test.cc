@@ -3,6 +3,7 @@
 // the watch ends, who may watch, and that nothing a watcher does or leaves behind touches the
 // caller's visit.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "tests/e2e/door_session.h"
 #include "tests/e2e/socket_door.h"
 #include "tests/support/co_tenant.h"
+#include "tests/support/pty.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace cw::test {
@@ -234,6 +236,122 @@ TEST(E2eWatch, AStoppedWatcherHoldsUpNeitherTheCallerNorTheSave) {
   EXPECT_EQ(watch.ExitStatus(), 0);
   EXPECT_TRUE(watch.WaitFor("the visit on node 1 ended with status 0")) << Joined(watch.Screen());
 }
+
+// The caller looks at the stats and back at the menu `times` times: each time the whole screen
+// scrolls, far more than a watcher who does not read may fall behind.
+void ScrollTheScreen(Caller& visit, int times) {
+  for (int i = 0; i < times; ++i) {
+    visit.Type("Y\r");
+    ASSERT_TRUE(visit.Await("continue..."));
+    visit.Type("\r");
+    ASSERT_TRUE(visit.Await("  > "));
+  }
+}
+
+TEST(E2eWatch, AWatcherLetGoForFallingBehindComesBackToTheWholeScreen) {
+  HostNode node({"--player", "name=`2Sir `0Bob,charm=10"});
+  DoorVisit visit(node, {CallerLine::kStdio, kFastClock});
+  ASSERT_TRUE(visit.Await("  > "));
+  TmuxTerminal watch(WatchCommand(), DriveOf(node));
+  ASSERT_TRUE(watch.WaitFor("Your command")) << Joined(watch.Screen());
+  const pid_t watcher = watch.pid();
+  ASSERT_EQ(::kill(watcher, SIGSTOP), 0);
+  ScrollTheScreen(visit, 150);
+  ASSERT_EQ(::kill(watcher, SIGCONT), 0);
+
+  // Once it has caught up, it shows what a watcher who has just come shows, and goes on.
+  TmuxTerminal fresh(WatchCommand(), DriveOf(node));
+  ASSERT_TRUE(fresh.WaitFor("Your command")) << Joined(fresh.Screen());
+  const std::string current = Joined(fresh.Screen());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Joined(watch.Screen()) != current && std::chrono::steady_clock::now() < until) {
+    ::usleep(50 * 1000);
+  }
+  EXPECT_EQ(Joined(watch.Screen()), current);
+  EXPECT_NE(watch.pid(), -1) << Joined(watch.Screen());
+  watch.Keys({"T", "Enter"});
+  ASSERT_TRUE(visit.Await("T\r\n"));
+  visit.Type("R\r");
+  EXPECT_EQ(visit.End(), 0);
+  EXPECT_EQ(watch.ExitStatus(), 0);
+  EXPECT_TRUE(watch.WaitFor("the visit on node 1 ended with status 0")) << Joined(watch.Screen());
+}
+
+enum class TerminalDoes {
+  kHangUp,          // it goes away
+  kStall,           // it takes no more output, then the watch is sent SIGTERM
+  kTypeOnAStopped,  // keys pour in while the door is stopped, then the watch is sent SIGTERM
+};
+
+struct TerminalCase {
+  const char* name;
+  TerminalDoes does;
+  int status;
+};
+
+class E2eWatchTerminal : public ::testing::TestWithParam<TerminalCase> {};
+
+// A terminal that is not the watch's controlling one (no SIGHUP comes when it goes away), read
+// by the test only until the screen is there.
+TEST_P(E2eWatchTerminal, AWatchWhoseTerminalGoesOrStallsStillEnds) {
+  const TerminalCase& c = GetParam();
+  HostNode node;
+  DoorVisit visit(node, {CallerLine::kStdio, kFastClock});
+  ASSERT_TRUE(visit.Await("  > "));
+  Pty terminal;
+  RunOptions options;
+  options.args = {"watch", "1", "--host", "C:\\LORD\\"};
+  options.env = DriveOf(node);
+  options.line = LineOn::kStdio;
+  options.lentLine = terminal.slave();
+  options.lineVariable = "";
+  ProgramRun run(BuiltProgram("cwhost"), options);
+  terminal.CloseSlave();
+  std::string shown;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (shown.find("Your command") == std::string::npos &&
+         std::chrono::steady_clock::now() < until) {
+    pollfd p{terminal.master(), POLLIN, 0};
+    char buffer[4096];
+    if (::poll(&p, 1, 100) > 0) {
+      const ssize_t n = ::read(terminal.master(), buffer, sizeof buffer);
+      if (n > 0) shown.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  ASSERT_NE(shown.find("Your command"), std::string::npos) << Printable(shown);
+
+  if (c.does == TerminalDoes::kHangUp) {
+    terminal.CloseMaster();
+  } else if (c.does == TerminalDoes::kStall) {
+    ScrollTheScreen(visit, 100);
+    ::kill(run.pid(), SIGTERM);
+  } else {
+    ::kill(visit.run().pid(), SIGSTOP);
+    // Typed until the watch takes no more: the door's socket is full of its keys.
+    const std::string keys(4096, 'y');
+    pollfd p{terminal.master(), POLLOUT, 0};
+    while (::poll(&p, 1, 1000) > 0) {
+      if (::write(terminal.master(), keys.data(), keys.size()) < 0 && errno != EAGAIN) break;
+    }
+    ::kill(run.pid(), SIGTERM);
+  }
+  EXPECT_EQ(run.Wait(5), c.status);
+  ::kill(visit.run().pid(), SIGCONT);
+  EXPECT_TRUE(visit.run().Running());
+  visit.Type("R\r");
+  EXPECT_EQ(visit.End(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, E2eWatchTerminal,
+    ::testing::Values(TerminalCase{"ItHangsUp", TerminalDoes::kHangUp, 128 + SIGHUP},
+                      TerminalCase{"ItStallsAndTheWatchIsTerminated", TerminalDoes::kStall,
+                                   128 + SIGTERM},
+                      TerminalCase{"KeysPourInWhileTheDoorIsStopped", TerminalDoes::kTypeOnAStopped,
+                                   128 + SIGTERM}),
+    [](const ::testing::TestParamInfo<TerminalCase>& test) {
+      return std::string(test.param.name);
+    });
 
 TEST(E2eWatch, EveryWatcherSeesTheNodeAndOneTooManyIsToldSo) {
   HostNode node;

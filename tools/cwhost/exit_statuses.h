@@ -26,7 +26,8 @@ inline constexpr ExitStatusRow kHostExitStatuses[] = {
      "start: the program cannot run (not executable, or not a Linux program, such as the DOS "
      "CWRIGHT1.EXE)"},
     {"127", "start: the program is missing"},
-    {"128+S", "watch: signal S ended the watch"},
+    {"128+S",
+     "watch: signal S ended the watch (129 also when its terminal hung up without sending one)"},
 };
 
 }  // namespace cw

@@ -28,6 +28,8 @@ namespace {
 
 constexpr char kLeaveKey = 0x1d;  // Ctrl-]
 constexpr int kEscapeWaitMillis = 40;
+// How long the terminal may take to have room for the bytes that give it back.
+constexpr int kRestoreWaitMillis = 1000;
 
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gEnding = 0;
@@ -37,6 +39,20 @@ void OnResize(int) {
 }
 void OnEnding(int sig) {
   gEnding = sig;
+}
+
+// Writes `bytes` on the terminal; a signal that ends the watch stops the write, so that a
+// terminal that no longer takes output (a stalled session) cannot hold the watch.
+void WriteToTerminal(const std::string& bytes) {
+  const char* data = bytes.data();
+  size_t size = bytes.size();
+  while (size > 0 && gEnding == 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
 }
 
 // The operator's terminal, raw while the watch runs and given back on every way out.
@@ -59,17 +75,24 @@ class WatchTerminal {
   // Writes a frame the door sent.
   void Draw(const std::string& frame) {
     drawn_ = true;
-    WriteAllTo(STDOUT_FILENO, frame.data(), frame.size());
+    WriteToTerminal(frame);
   }
-  // Colours and cursor back (when anything was drawn), then the settings.
-  void GiveBack() {
-    if (given_) return;
+  // Colours and cursor back (when anything was drawn), then the settings. False when the
+  // terminal took no output for a while (a stalled session): it gets its settings back all
+  // the same, and nothing more should be written on it.
+  bool GiveBack() {
+    if (given_) return takesOutput_;
     given_ = true;
-    if (drawn_) {
-      const std::string restore = ConsoleRenderer::Restore();
-      WriteAllTo(STDOUT_FILENO, restore.data(), restore.size());
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    takesOutput_ = !drawn_ || ::poll(&out, 1, kRestoreWaitMillis) > 0;
+    if (drawn_ && takesOutput_) {
+      const int ending = gEnding;
+      gEnding = 0;  // the restore's own few bytes go out even after an ending signal
+      WriteToTerminal(ConsoleRenderer::Restore());
+      if (ending != 0) gEnding = ending;
     }
     if (raw_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    return takesOutput_;
   }
 
  private:
@@ -77,6 +100,7 @@ class WatchTerminal {
   bool raw_ = false;
   bool drawn_ = false;
   bool given_ = false;
+  bool takesOutput_ = true;
 };
 
 // The signals that end the watch, and a resize, noted for the loop.
@@ -117,7 +141,8 @@ bool SendAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    // A door that takes no keys (a stopped one) cannot hold a watch its operator ends.
+    if (n < 0 && errno == EINTR && gEnding == 0) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
@@ -145,6 +170,25 @@ int Connect(int dir, const std::string& dirPath, const std::string& name) {
   return -1;
 }
 
+// Connects to node's socket `name` in the watch directory `dirPath`, entered without following
+// a link; the descriptor, or -1 with errno.
+int ConnectToNode(const std::string& dirPath, const std::string& name) {
+  const int dir = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int socket = dir >= 0 ? Connect(dir, dirPath, name) : -1;
+  const int err = errno;
+  if (dir >= 0) ::close(dir);
+  errno = err;
+  return socket;
+}
+
+// The process listening at the other end of `socket` (the door); 0 when the kernel cannot say
+// (a door in another process namespace).
+pid_t DoorAt(int socket) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 ? peer.pid : 0;
+}
+
 }  // namespace
 
 int WatchNode(PosixFileSystem& files, const WatchOptions& options, Reporter& said,
@@ -157,10 +201,8 @@ int WatchNode(PosixFileSystem& files, const WatchOptions& options, Reporter& sai
   const std::string where = EscapeForReport(dirPath + "/" + name);
   const std::string node = "node " + NumberText(options.node);
 
-  const int dir = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  const int socket = dir >= 0 ? Connect(dir, dirPath, name) : -1;
+  int socket = ConnectToNode(dirPath, name);
   const int err = errno;
-  if (dir >= 0) ::close(dir);
   if (socket < 0) {
     if (err == EACCES || err == EPERM) {
       errors.Report("cannot watch " + node + ": only the door's own user and root may (" + where +
@@ -179,11 +221,30 @@ int WatchNode(PosixFileSystem& files, const WatchOptions& options, Reporter& sai
   std::optional<int> ended;
   std::string refused;
   bool left = false;
+  bool hungUp = false;  // the terminal went away without a signal saying so
   // A send that fails means the door closed its end; what it said before (a refusal, the
   // visit's end) is still read, up to the end of the stream.
   bool gone = false;
+  bool heard = false;  // the door sent something on this connection
+  const pid_t door = DoorAt(socket);
   bool closed = !SendAll(socket, SizePacket());
-  while (!gone && !ended && refused.empty() && !left && gEnding == 0) {
+  while (!ended && refused.empty() && !left && !hungUp && gEnding == 0) {
+    if (gone) {
+      // The door lets go of a watcher that fell far behind (a stopped watch, a stalled
+      // terminal) and goes on. Attached to that same door again, the watch goes on from the
+      // whole screen; a door that is no longer there (or another door's visit) ends the watch.
+      const int again = heard && door > 0 ? ConnectToNode(dirPath, name) : -1;
+      if (again < 0 || DoorAt(again) != door) {
+        if (again >= 0) ::close(again);
+        break;
+      }
+      ::close(socket);
+      socket = again;
+      received.clear();
+      gone = heard = false;
+      closed = !SendAll(socket, SizePacket());
+      continue;
+    }
     if (gResized) {
       gResized = 0;
       closed = closed || !SendAll(socket, SizePacket());
@@ -201,7 +262,10 @@ int WatchNode(PosixFileSystem& files, const WatchOptions& options, Reporter& sai
       char buffer[8192];
       const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
       if (n <= 0 && !(n < 0 && errno == EINTR)) gone = true;
-      if (n > 0) received.append(buffer, static_cast<size_t>(n));
+      if (n > 0) {
+        received.append(buffer, static_cast<size_t>(n));
+        heard = true;
+      }
       if (WatchMessageTooLong(received)) gone = true;
       while (const std::optional<WatchParsed> message = TakeWatchMessage(received)) {
         if (message->type == WatchMessage::kFrame) {
@@ -216,6 +280,9 @@ int WatchNode(PosixFileSystem& files, const WatchOptions& options, Reporter& sai
     if (count > 1 && fds[1].revents) {
       char bytes[256];
       const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+      // Nothing to read from a terminal that says it is ready: it hung up (one that is not
+      // the watch's controlling terminal sends no SIGHUP).
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) hungUp = true;
       for (ssize_t i = 0; i < n && !left; ++i) {
         if (bytes[i] == kLeaveKey) {
           left = true;
@@ -229,29 +296,38 @@ int WatchNode(PosixFileSystem& files, const WatchOptions& options, Reporter& sai
     }
   }
   ::close(socket);
-  terminal.GiveBack();
+  // The closing line is not written on a terminal that takes no output: it would hold the
+  // watch there; the exit status still says how the watch ended.
+  const bool takesOutput = terminal.GiveBack();
+  auto say = [&](Reporter& to, const std::string& line) {
+    if (takesOutput) to.Report(line);
+  };
   if (gEnding != 0) {
     const int sig = gEnding;
     gEnding = 0;
-    said.Report("left the watch of " + node + " on signal " + std::to_string(sig));
+    say(said, "left the watch of " + node + " on signal " + std::to_string(sig));
     return 128 + sig;
   }
+  if (hungUp) {
+    say(said, "left the watch of " + node + ": its terminal hung up");
+    return 128 + SIGHUP;
+  }
   if (!refused.empty()) {
-    errors.Report("cannot watch " + node + ": " + EscapeForReport(refused));
+    say(errors, "cannot watch " + node + ": " + EscapeForReport(refused));
     return 1;
   }
   if (left) {
-    said.Report("left the watch of " + node + "; the door goes on");
+    say(said, "left the watch of " + node + "; the door goes on");
     return 0;
   }
   if (ended) {
     const std::string meaning = DoorOutcome(*ended);
-    said.Report("the visit on " + node + " ended with status " + std::to_string(*ended) +
-                (meaning.empty() ? "" : ": " + meaning));
+    say(said, "the visit on " + node + " ended with status " + std::to_string(*ended) +
+                  (meaning.empty() ? "" : ": " + meaning));
     return 0;
   }
   // Killed outright, or its last words did not fit where a watcher who fell behind waits.
-  errors.Report("the door on " + node + " went away without saying how its visit ended");
+  say(errors, "the door on " + node + " went away without saying how its visit ended");
   return 1;
 }
 

@@ -18,8 +18,9 @@ struct WatchOptions {
 };
 
 // Watches until the visit ends (0, after one line on `said` saying how), the operator leaves
-// (0), a signal ends the watch (128 + the signal), or there is nothing to watch or the door
-// went away without an end (1, saying why on `errors`).
+// (0), a signal ends the watch (128 + the signal; 129 when the terminal hangs up without one),
+// or there is nothing to watch or the door went away without an end (1, saying why on
+// `errors`). A watch the door let go for falling behind attaches to the same door again.
 int WatchNode(PosixFileSystem& files, const WatchOptions& options, Reporter& said,
               Reporter& errors);
 
