@@ -142,6 +142,18 @@ LockOwner ReadLockOwner(int fd) {
   // The number may be followed by more (some programs add their name), never run into it.
   if (at == digits ||
       (at < content.size() && !std::isspace(static_cast<unsigned char>(content[at])))) {
+    // Older UUCP programs write the number as the machine's own four-byte integer and nothing
+    // else: a live one of them holds the device as surely as any other.
+    if (content.size() == sizeof(int32_t)) {
+      int32_t binary = 0;
+      std::memcpy(&binary, content.data(), sizeof binary);
+      if (binary > 0) {
+        owner.pid = static_cast<pid_t>(binary);
+      } else {
+        owner.stale = "its process number " + std::to_string(binary) + " is not above 0";
+      }
+      return owner;
+    }
     owner.stale = "it holds no process number";
     return owner;
   }

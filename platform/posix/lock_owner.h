@@ -1,8 +1,9 @@
-// Whom a UUCP lock file names, and whether that process owns it: a lock file that names no
-// running process (empty, no number, a number not above 0, no such process, a process that has
-// ended) is stale, and so is one whose process provably started after the file was written
-// (its number was given out again). A live process that started before the file is its
-// owner, whether or not it has opened the device yet.
+// Whom a UUCP lock file names (its number in text, or in the binary form of four bytes), and
+// whether that process owns it: a lock file that names no running process (empty, no number,
+// a number not above 0, no such process, a process that has ended) is stale, and so is one
+// whose process provably started after the file was written (its number was given out
+// again). A live process that started before the file is its owner, whether or not it has
+// opened the device yet.
 #pragma once
 
 #include <sys/types.h>

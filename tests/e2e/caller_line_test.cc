@@ -305,6 +305,14 @@ TEST_P(E2eFoundLock, AStaleLockLetsTheDoorRunAndALiveOwnerKeepsTheDevice) {
     WriteHostFile(lockFile, HdbLock(owner.pid()));
   } else if (what == "ProcessStartedBeforeTheLockWithItsName") {
     WriteHostFile(lockFile, HdbLock(owner.pid()).substr(0, 10) + " minicom root\n");
+  } else if (what == "BinaryFormOfALiveProcess") {
+    WriteHostFile(lockFile, BinaryLock(owner.pid()));
+  } else if (what == "BinaryFormOfAGoneProcess") {
+    LiveProcess gone;
+    WriteHostFile(lockFile, BinaryLock(gone.pid()));
+    gone.End();
+  } else if (what == "BinaryFormOfZero") {
+    WriteHostFile(lockFile, BinaryLock(0));
   }
   const std::string planted = ReadHostFile(lockFile);
 
@@ -339,7 +347,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FoundLock{"Directory", true}, FoundLock{"GoneProcess", true},
                       FoundLock{"ProcessStartedAfterTheLock", true},
                       FoundLock{"ProcessStartedBeforeTheLock", false},
-                      FoundLock{"ProcessStartedBeforeTheLockWithItsName", false}),
+                      FoundLock{"ProcessStartedBeforeTheLockWithItsName", false},
+                      FoundLock{"BinaryFormOfALiveProcess", false},
+                      FoundLock{"BinaryFormOfAGoneProcess", true},
+                      FoundLock{"BinaryFormOfZero", true}),
     [](const ::testing::TestParamInfo<FoundLock>& test) { return std::string(test.param.what); });
 
 // The indexes of the doors still running.

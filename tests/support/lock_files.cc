@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/posix/device_lock.h"
 
@@ -15,6 +17,13 @@ std::string HdbLock(pid_t pid) {
   char text[16];
   std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
   return text;
+}
+
+std::string BinaryLock(pid_t pid) {
+  const auto number = static_cast<int32_t>(pid);
+  char bytes[sizeof number];
+  std::memcpy(bytes, &number, sizeof number);
+  return std::string(bytes, sizeof bytes);
 }
 
 std::string LockFileOf(const std::string& device) {

@@ -11,6 +11,10 @@ namespace cw::test {
 // A lock file's content for `pid` in the HDB form: ten characters and a line feed.
 std::string HdbLock(pid_t pid);
 
+// A lock file's content for `pid` in the binary form of older UUCP programs: the number as
+// this machine's own four-byte integer, nothing else.
+std::string BinaryLock(pid_t pid);
+
 // The lock file of the device at `device`.
 std::string LockFileOf(const std::string& device);
 
