@@ -41,15 +41,24 @@ WatchServer::~WatchServer() {
 std::string WatchServer::Listen(const std::string& hostDir, int node) {
   StopListening();
   const std::string dirPath = hostDir + "/" + std::string(kWatchDirectory);
-  // A directory only this user may enter: nobody else reaches the socket in it. Never
-  // followed when it is a link; one of another user's is not used. Made the first time.
+  // A board its group plays (the host directory is the group's to write, as a board of
+  // root's with the BBS users' group is): the watch directory is the group's to enter as well,
+  // as the lock file is its to open, so that a door of any of its users can listen there,
+  // whoever made it first. Elsewhere only this user may enter it. Each socket in it stays
+  // its owner's alone.
+  struct stat host {};
+  const bool hostKnown = ::stat(hostDir.c_str(), &host) == 0;
+  const bool shared = hostKnown && (host.st_mode & S_IWGRP) != 0;
+  const mode_t wanted = shared ? 0770 : 0700;
+  // Never followed when it is a link; one of another user's is not used unless the board's
+  // group shares it. Made the first time.
   auto openDirectory = [&] {
     return ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   };
   bool made = false;
   directory_ = openDirectory();
   if (directory_ < 0 && errno == ENOENT) {
-    made = ::mkdir(dirPath.c_str(), 0700) == 0;
+    made = ::mkdir(dirPath.c_str(), wanted) == 0;
     if (!made && errno != EEXIST) return "cannot make " + dirPath + ": " + Reason(errno);
     directory_ = openDirectory();
   }
@@ -70,20 +79,32 @@ std::string WatchServer::Listen(const std::string& hostDir, int node) {
   const uid_t me = ::geteuid();
   // Run as root on a board of another user's, the directory and the socket belong to that
   // user, as every file root makes there, and that user may watch too.
-  struct stat host {};
-  const bool adopt = me == 0 && ::stat(hostDir.c_str(), &host) == 0 && host.st_uid != 0;
+  const bool adopt = me == 0 && hostKnown && host.st_uid != 0;
   boardUser_ = adopt ? host.st_uid : me;
   if (adopt && (made || dir.st_uid == 0)) {
-    if (::fchown(directory_, host.st_uid, host.st_gid) == 0) dir.st_uid = host.st_uid;
+    if (::fchown(directory_, host.st_uid, host.st_gid) == 0) {
+      dir.st_uid = host.st_uid;
+      dir.st_gid = host.st_gid;
+    }
   }
-  if (dir.st_uid != me && me != 0) {
+  if (shared && dir.st_gid != host.st_gid && (dir.st_uid == me || me == 0) &&
+      ::fchown(directory_, static_cast<uid_t>(-1), host.st_gid) == 0) {
+    dir.st_gid = host.st_gid;
+  }
+  const bool groupsOwn = shared && dir.st_gid == host.st_gid && (dir.st_mode & 0777) == 0770;
+  if (dir.st_uid != me && me != 0 && !groupsOwn) {
     StopListening();
     return dirPath + " belongs to another user";
   }
-  if ((dir.st_mode & 077) != 0 && ::fchmod(directory_, 0700) != 0) {
-    const std::string why = Reason(errno);
-    StopListening();
-    return dirPath + " may be entered by others and cannot be closed to them: " + why;
+  // Closed to everyone else (and, on a shared board, open to the group) where this door may
+  // change it; one of the group's made by another user is used as it is.
+  const bool right = shared ? (dir.st_mode & 0777) == 0770 : (dir.st_mode & 077) == 0;
+  if (!right && (dir.st_uid == me || me == 0)) {
+    if (::fchmod(directory_, (shared ? dir.st_mode & S_ISGID : 0) | wanted) != 0) {
+      const std::string why = Reason(errno);
+      StopListening();
+      return dirPath + " may be entered by others and cannot be closed to them: " + why;
+    }
   }
 
   socketName_ = WatchSocketName(node);

@@ -26,6 +26,14 @@ std::vector<std::string> WatchCommand(int node = 1) {
   return {BuiltProgram("cwhost"), "watch", std::to_string(node), "--host", "C:\\LORD\\"};
 }
 
+// The watch of node 1 run as `user` (and the group of the same number, no other groups).
+std::vector<std::string> WatchCommandAs(unsigned user) {
+  std::vector<std::string> command = {"setpriv", "--reuid=" + std::to_string(user),
+                                      "--regid=" + std::to_string(user), "--clear-groups"};
+  for (const std::string& arg : WatchCommand()) command.push_back(arg);
+  return command;
+}
+
 // The watch run by a shell that keeps the terminal's settings from before and after it, in
 // `<state>` and `<state>.after`, so that a test can tell whether it was handed back.
 std::vector<std::string> WatchKeepingSettings(const std::string& state) {
@@ -498,15 +506,49 @@ TEST(E2eWatch, ADoorRunAsRootIsWatchedByTheBoardsUserWhoOwnsItsSocket) {
     EXPECT_EQ(st.st_uid, kSpareUser) << name;
     EXPECT_EQ(st.st_mode & 0777, 0700u) << name;
   }
-  std::vector<std::string> asBoardUser = {"setpriv", "--reuid=" + std::to_string(kSpareUser),
-                                          "--regid=" + std::to_string(kSpareUser),
-                                          "--clear-groups"};
-  for (const std::string& arg : WatchCommand()) asBoardUser.push_back(arg);
-  TmuxTerminal watch(asBoardUser, DriveOf(node));
+  TmuxTerminal watch(WatchCommandAs(kSpareUser), DriveOf(node));
   ASSERT_TRUE(watch.WaitFor("Your command")) << Joined(watch.Screen());
   visit.Type("R\r");
   EXPECT_EQ(visit.End(), 0);
   EXPECT_EQ(watch.ExitStatus(), 0);
+}
+
+TEST(E2eWatch, OnABoardItsGroupPlaysARootVisitLeavesTheWatchToTheGroupsDoors) {
+  if (!CanActAsAnotherUser()) GTEST_SKIP() << "needs root to act as another user";
+  // A board of root's that the BBS users' group writes; root's door is the first to listen
+  // there, and makes the watch directory.
+  HostNode node;
+  GiveTo(node.root(), kSpareUser);
+  ASSERT_EQ(::chown(node.Host("").c_str(), 0, kSpareUser), 0);
+  ASSERT_EQ(::chmod(node.Host("").c_str(), 02775), 0);
+  {
+    DoorVisit root(node, {CallerLine::kStdio, kFastClock});
+    ASSERT_TRUE(root.Await("  > "));
+    root.Type("R\r");
+    EXPECT_EQ(root.End(), 0);
+  }
+  struct stat dir {};
+  ASSERT_EQ(::stat(node.Host("CWRIGHT.W").c_str(), &dir), 0);
+  EXPECT_EQ(dir.st_uid, 0u);
+  EXPECT_EQ(dir.st_gid, kSpareUser);
+  EXPECT_EQ(dir.st_mode & 0777, 0770u);  // the group's to enter, nobody else's
+
+  // A door of the group's user is watched by that user; its socket is that user's alone.
+  DoorOptions options{CallerLine::kStdio, kFastClock};
+  options.user = kSpareUser;
+  DoorVisit visit(node, options);
+  ASSERT_TRUE(visit.Await("  > ")) << visit.run().errorOutput();
+  struct stat socket {};
+  ASSERT_EQ(::stat(node.Host("CWRIGHT.W/W1").c_str(), &socket), 0);
+  EXPECT_EQ(socket.st_uid, kSpareUser);
+  EXPECT_EQ(socket.st_mode & 0777, 0700u);
+  TmuxTerminal watch(WatchCommandAs(kSpareUser), DriveOf(node));
+  ASSERT_TRUE(watch.WaitFor("Your command")) << Joined(watch.Screen());
+  visit.Type("R\r");
+  EXPECT_EQ(visit.End(), 0);
+  EXPECT_EQ(watch.ExitStatus(), 0);
+  EXPECT_EQ(visit.run().errorOutput().find("cannot be watched"), std::string::npos)
+      << visit.run().errorOutput();
 }
 
 TEST(E2eWatch, APlantedLinkTurnsTheWatchOffAndNotTheVisit) {
