@@ -198,6 +198,10 @@ TEST_F(CwhostTest, FailuresSayWhatAndEndWithAStatus) {
       {{"start"}, 125, "cwhost: start takes NODE [--module N] [--host DIR]"},
       // What the command line holds reaches the report escaped, never as a control sequence.
       {{"frob\x1b[2J"}, 2, "cwhost: unknown command 'frob\\x1b[2J'"},
+      {{"frob\ncwhost: forged"}, 2, "cwhost: unknown command 'frob\\x0acwhost: forged'"},
+      {{"show", "C:\\LORD\\PLAYER.DAT", "1\n2"},
+       2,
+       "RECORD takes a whole number from 1 to 32767, not '1\\x0a2'"},
       {{"show", "C:\\LORD\\\x1b]0;X\a"}, 1, "C:\\LORD\\\\x1b]0;X\\x07"},
   };
   for (const Case& c : cases) {

@@ -371,7 +371,9 @@ int main(int argc, char** argv) {
   try {
     return cw::Run(argc, argv);
   } catch (const cw::UsageError& e) {
-    reporter.Report(e.what());
+    // Escaped whole: a line break in an argument would otherwise start a line of its own that
+    // reads as cwhost's.
+    reporter.Report(cw::EscapeForReport(e.what()));
     return 2;
   } catch (const cw::RuntimeError& e) {
     reporter.Report(cw::FailureText(e));
