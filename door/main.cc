@@ -71,10 +71,14 @@ int main(int argc, char** argv) {
   reporter.KeepOff(line);
   cw::PosixConsole console(cw::PosixProgram::kDoor, &line, &reporter);
   cw::PosixClock clock(&console, &line);
+  // Held until the watch is down: the next door on the node, which may start the moment the
+  // node is free, makes a watch socket of its own at the same name.
+  cw::VisitLocks locks;
   const cw::DoorOutcome outcome =
-      cw::RunDoor(cw::DoorSeams{clock, console, line, files}, cw::JoinArguments(argc, argv));
+      cw::RunDoor(cw::DoorSeams{clock, console, line, files}, cw::JoinArguments(argc, argv), locks);
   line.Flush();
   console.EndWatch(outcome.status);  // a watcher sees the last screen and how the visit ended
+  locks = {};                        // the node and the player free for the next door
   console.Restore();                 // the terminal first, so that the report is readable
   line.RestoreSettings();
   if (!outcome.report.empty()) reporter.Report(outcome.report);

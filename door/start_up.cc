@@ -130,9 +130,13 @@ class HangUpDuringWaits {
 };
 
 DoorOutcome RunDoor(const DoorSeams& seams, std::string_view commandLine) {
+  VisitLocks locks;
+  return RunDoor(seams, commandLine, locks);
+}
+
+DoorOutcome RunDoor(const DoorSeams& seams, std::string_view commandLine, VisitLocks& locks) {
   Terminal terminal{seams.clock, seams.console, seams.line, seams.files, {}};
   const HangUpDuringWaits hangUps(seams.files, terminal);
-  VisitLocks locks;
   HostData host;
   Adventure adventure{terminal, host, {}};
   std::string report;

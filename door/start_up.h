@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/hostdata/visit_locks.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -26,7 +27,11 @@ struct DoorSeams {
 };
 
 // Runs the door for `commandLine` (as JoinArguments makes it) on `seams`. Every way out ends
-// here, as an outcome; nothing is left to the caller but reporting it.
+// here, as an outcome; nothing is left to the caller but reporting it. The node and the
+// player stay held in `locks` after the return, until the caller drops them: the program
+// takes down what the node's holder alone may (its watch) first.
+DoorOutcome RunDoor(const DoorSeams& seams, std::string_view commandLine, VisitLocks& locks);
+// The same, the locks given back on the return.
 DoorOutcome RunDoor(const DoorSeams& seams, std::string_view commandLine);
 
 }  // namespace cw

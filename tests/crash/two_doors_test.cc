@@ -3,12 +3,21 @@
 // nothing sent to its caller, nothing written).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "door/hostdata/player_record.h"
 #include "tests/support/adventure_texts.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/saving_visit.h"
 #include "tests/support/temp_dir.h"
 
@@ -119,6 +128,63 @@ INSTANTIATE_TEST_SUITE_P(
         TwoDoorsCase{
             "OnePlayerOnTwoNodesWhileTheFirstPlays", 2, false, {"Only Caller", "record 1"}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Whether a watch can reach the door on `node`: something listens at its socket.
+bool Watchable(const std::string& root, int node) {
+  const std::string path = root + "/LORD/CWRIGHT.W/W" + std::to_string(node);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  const bool reached =
+      fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) ::close(fd);
+  return reached;
+}
+
+// Whether another process holds node `node`'s span of the host directory's lock file.
+bool NodeHeld(const std::string& root, int node) {
+  const int fd = ::open((root + "/LORD/CWRIGHT.LCK").c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = node;
+  probe.l_len = 1;
+  const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
+// A door that starts on a node the moment the door before it gives the node up, while that
+// one is still on its way out (held by a delay before it takes down its watch), plays with a
+// watch of its own to the end: the node's socket is the holder's alone.
+TEST(TwoDoorsInTurn, ADoorStartedTheMomentTheNodeIsFreeKeepsItsWatch) {
+  if (StraceProgram().empty()) GTEST_SKIP() << "strace is not installed";
+  TempDir dir, traces;
+  CreateHostFiles(dir.path(), {"--com", "1", "--player", "name=Only Caller,charm=10"});
+  DoorStart first(dir.path());
+  first.trace =
+      TraceOptions{traces / "trace", {}, {"unlinkat"}, Fault{"unlinkat", 1, "delay_enter=4s"}, {}};
+  std::unique_ptr<ScriptedCaller> ending = StartSavingVisit(first);
+  ASSERT_TRUE(DriveCallers({ending.get()}, 30)) << ending->run().errorOutput();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (NodeHeld(dir.path(), 1) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(NodeHeld(dir.path(), 1)) << "the first door never gave the node up";
+
+  std::unique_ptr<ScriptedCaller> next = StartSavingVisit(DoorStart(dir.path()));
+  next->HoldAt(0);
+  DriveCallers({next.get()}, 10);
+  ASSERT_TRUE(next->Held()) << "the second door did not show its menu: "
+                            << next->run().errorOutput();
+  EXPECT_EQ(ending->run().Wait(30), 0) << ending->run().errorOutput();
+  EXPECT_TRUE(Watchable(dir.path(), 1))
+      << "the door that ended took down the watch of the door that now plays on its node";
+  next->Release();
+  DriveCallers({next.get()}, 30);
+  EXPECT_EQ(next->run().Wait(30), 0) << next->run().errorOutput();
+}
 
 }  // namespace
 }  // namespace cw::test
