@@ -16,6 +16,7 @@ struct LocalTime {
   int minute = 0;
   int second = 0;
   int microsecond = 0;
+  int utcOffset = 0;  // seconds east of UTC of the local zone at this moment
 };
 
 // What a wait may end on besides its deadline (the bits of Clock::Wait's `events`).

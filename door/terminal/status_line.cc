@@ -7,7 +7,16 @@
 namespace cw {
 
 namespace {
+
 constexpr int kTimeColumn = 67;
+
+// Where a time display starts: column 67, or as far left as it takes to end at the screen's
+// edge (ten thousand minutes and more), so that writing it never scrolls the screen.
+int TimeColumn(const std::string& display) {
+  const int fits = Screen::kCols + 1 - static_cast<int>(display.size());
+  return fits < kTimeColumn ? fits : kTimeColumn;
+}
+
 }  // namespace
 
 int CentreColumn(size_t length) {
@@ -44,8 +53,9 @@ void DrawFrame(Terminal& t) {
   screen.SetColour(8, 3);
   screen.Locate(25, 1);
   screen.Write(Trim(s.UserFirstName) + " " + Trim(s.UserLastName));
-  screen.Locate(25, kTimeColumn);
-  screen.Write("Time Left" + s.ShownMinutes);
+  const std::string display = "Time Left" + s.ShownMinutes;
+  screen.Locate(25, TimeColumn(display));
+  screen.Write(display);
   screen.SetColour(0, 3);
 
   screen.SetWindow(1, 23);
@@ -64,10 +74,12 @@ void UpdateStatusLine(Terminal& t) {
   screen.SetWindow(1, 24);
   screen.SetCursorVisible(false);
   screen.SetColour(8, 3);
-  screen.Locate(25, kTimeColumn);
-  screen.Write(std::string(("Time Left" + s.ShownMinutes).size(), ' '));
-  screen.Locate(25, kTimeColumn);
-  screen.Write("Time Left" + minutes);
+  const std::string old = "Time Left" + s.ShownMinutes;
+  screen.Locate(25, TimeColumn(old));
+  screen.Write(std::string(old.size(), ' '));
+  const std::string display = "Time Left" + minutes;
+  screen.Locate(25, TimeColumn(display));
+  screen.Write(display);
   screen.SetWindow(1, 23);
   screen.RestoreCursor(cursor);
   screen.SetCursorVisible(true);

@@ -46,6 +46,7 @@ struct TerminalState {
   int32_t EndTime = 0;      // seconds on the TimeOfDay scale at which the caller's time is up
   bool EndTimeSet = false;  // the time checks wait until start-up has computed EndTime
   int64_t FirstDay = -1;    // the calendar day TimeOfDay counts from (see TimeOfDay)
+  int FirstUtcOffset = 0;   // and the zone's offset from UTC then
 
   // --- Output ---
   std::string CurrentText;

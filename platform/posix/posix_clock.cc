@@ -47,6 +47,7 @@ LocalTime PosixClock::Now() {
     nowLocal_.hour = local.tm_hour;
     nowLocal_.minute = local.tm_min;
     nowLocal_.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    nowLocal_.utcOffset = static_cast<int>(local.tm_gmtoff);
     nowSecond_ = now.tv_sec;
   }
   LocalTime t = nowLocal_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/posix/local_zone.h"
@@ -30,8 +31,9 @@ class PosixClock : public Clock {
 
   PosixConsole* console_;
   PosixCallerLine* line_;
-  // The local time of the second Now() last worked out.
-  int64_t nowSecond_ = -1;
+  // The local time of the second Now() last worked out (none yet: every second, the one
+  // before 1970 included, is a count the clock may read).
+  std::optional<int64_t> nowSecond_;
   LocalZone zone_;
   bool zoneLoaded_ = false;
   LocalTime nowLocal_;

@@ -9,6 +9,7 @@ ScriptedPlatform::ScriptedPlatform() {
 void ScriptedPlatform::SetTime(const LocalTime& t) {
   time_.base = static_cast<double>(DayNumber(t)) * 86400.0 + SecondsSinceMidnight(t);
   time_.now = 0;
+  time_.zoneChanges.clear();
 }
 
 }  // namespace cw

@@ -33,6 +33,12 @@ class ScriptedPlatform {
   void Advance(double seconds) { time_.now += seconds; }
   double Elapsed() const { return time_.now; }  // seconds since SetTime
   LocalTime Now() { return clock_.Now(); }
+  // From `after` seconds on, the local zone's offset from UTC changes by `seconds`, as at a
+  // change to or from daylight saving time: the wall clock jumps, the time that passes does
+  // not. SetTime forgets the changes.
+  void ChangeZoneOffset(int seconds, double after = -1) {
+    time_.zoneChanges.push_back({time_.When(after), seconds});
+  }
 
   // --- Local keys ---
   void QueueKey(std::string key, double after = -1) { console_.QueueKey(std::move(key), after); }

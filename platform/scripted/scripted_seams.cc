@@ -178,7 +178,10 @@ std::optional<double> ScriptedLine::NextModemChange() const {
 // --- Clock ---
 
 LocalTime ScriptedClock::Now() {
-  return LocalTimeFromSeconds(time_.base + time_.now);
+  const int offset = time_.UtcOffset();
+  LocalTime t = LocalTimeFromSeconds(time_.base + time_.now + offset);
+  t.utcOffset = offset;
+  return t;
 }
 
 Wake ScriptedClock::Wait(unsigned events, std::optional<double> timeout) {

@@ -29,6 +29,19 @@ struct ScriptExhausted : std::logic_error {
 struct ScriptTime {
   double base = 0;  // seconds of the time set, since 1970
   double now = 0;
+  // Changes of the local zone's offset from UTC (daylight saving time), each from its
+  // moment on: the wall clock jumps by them, the time line does not.
+  struct ZoneChange {
+    double at;
+    int seconds;
+  };
+  std::vector<ZoneChange> zoneChanges;
+  int UtcOffset() const {
+    int offset = 0;
+    for (const ZoneChange& c : zoneChanges)
+      if (c.at <= now) offset += c.seconds;
+    return offset;
+  }
   // A moment given as "from `after` seconds on" (default: now).
   double When(double after) const { return after < 0 ? now : after; }
 };

@@ -16,6 +16,7 @@ RunOptions DoorRunOptions(const HostNode& node, const DoorOptions& options) {
                  : options.args;
   run.env = {{"CHARMWRIGHT_DRIVE_C", node.root()}};
   if (!options.term.empty()) run.env["TERM"] = options.term;
+  if (!options.tz.empty()) run.env["TZ"] = options.tz;
   run.cwd = node.root();
   run.faketime = options.clock;
   run.errors = options.errors;

@@ -70,6 +70,8 @@ struct DoorOptions {
   std::optional<unsigned> user = std::nullopt;
   // The TERM the door starts with; none when empty.
   std::string term = {};
+  // The TZ the door starts with; the test's own when empty.
+  std::string tz = {};
 };
 
 // One run of `cwright1 /CPC:\LORD\IGM /N<node>` (or other arguments) in the node's

@@ -66,6 +66,25 @@ TEST(E2eErrorTrap, FailedNewsAppendIsReportedLoggedAndEndsTheDoor) {
   }
 }
 
+// The line's date and time are the clock's, in the years before the classic program's
+// clock and past the 32-bit counts of seconds. Port 5 fails the port's set-up, error 68.
+TEST(E2eErrorTrap, TheLogLineTellsTheClocksDateAndTimeInAnyYear) {
+  struct {
+    const char* clock;
+    const char* when;
+  } const cases[] = {{"1969-12-31 23:59:59", "12-31-1969 at 23:59:59"},
+                     {"1975-02-03 04:05:06", "02-03-1975 at 04:05:06"},
+                     {"2038-01-19 03:14:08", "01-19-2038 at 03:14:08"},
+                     {"2106-02-07 06:28:16", "02-07-2106 at 06:28:16"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clock);
+    HostNode node({"--com", "5"});
+    DoorVisit visit(node, {.clock = c.clock, .tz = "UTC"});
+    EXPECT_EQ(visit.End(), 6);
+    EXPECT_EQ(node.Files()["DOOR.ERR"], " ERROR 68 at line 0 on " + std::string(c.when) + "\r\n");
+  }
+}
+
 // The caller's device cannot be opened for its permissions: before the title screen, so
 // DOOR.ERR's line has no product name, and the report says what to change: the group that
 // may use serial lines (dialout on Debian), which the board's user is not in, or the owner

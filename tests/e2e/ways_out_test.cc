@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "tests/e2e/door_session.h"
 
@@ -94,6 +95,32 @@ TEST(E2eWaysOut, InactivityAfterASpellEndsTheDoorWithNothingSaved) {
   EXPECT_EQ(Printable(visit.Unread()), Printable(kInactive + std::string("\r\n")));
   expected["LORD/LOGNOW.TXT"] = NewsEntry("Sir Bob");
   EXPECT_EQ(node.Files(), expected);
+}
+
+// Daylight saving time begins (London) or ends (New York) two seconds into the visit: the
+// wall clock jumps an hour on or back, and the caller who sits at the menu still has five
+// minutes of 29 left.
+TEST(E2eWaysOut, InactivityCountsFiveMinutesThroughAChangeToOrFromDaylightSavingTime) {
+  struct Case {
+    const char* zone;
+    std::time_t change;  // the moment of the change, in UTC
+  } const cases[] = {{"Europe/London", 1774746000}, {"America/New_York", 1793512800}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    HostNode node({"--minutes", "30"});
+    const std::map<std::string, std::string> before = node.Files();
+    // libfaketime reads a wall time near a change in the zone it is given, which is ambiguous
+    // where the clock goes back: the start is given as an offset from now.
+    const long long offset = c.change - 2 - std::time(nullptr);
+    const std::string clock = (offset < 0 ? "" : "+") + std::to_string(offset) + "s x60";
+    const auto start = std::chrono::steady_clock::now();
+    DoorVisit visit(node, {.clock = clock, .tz = c.zone});
+    EXPECT_EQ(visit.End(), 3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(visit.Received().ends_with("  > " + std::string(kInactive) + "\r\n"))
+        << Printable(visit.Received());
+    EXPECT_EQ(node.Files(), before);
+  }
 }
 
 struct TimeLimitCase {

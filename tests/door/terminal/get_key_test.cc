@@ -155,6 +155,22 @@ TEST_F(GetKeyTest, AKeyEveryMinuteStillTimesOutFiveMinutesAfterTheCall) {
   EXPECT_EQ(platform.portLog()[platform.portLog().size() - 3], "close");
 }
 
+// Daylight saving time moves the wall clock by an hour either way; the caller still has five
+// minutes, neither none nor sixty-five.
+TEST_F(GetKeyTest, AChangeOfTheZonesOffsetMovesNeitherWayTheInactivityLimit) {
+  for (const int change : {3600, -3600}) {
+    platform.SetTime(LocalTime{2026, 3, 29, 0, 59, 0});
+    t.state.FirstDay = -1;
+    platform.ChangeZoneOffset(change, 60);
+    ConnectCaller(false);
+    TimeLeft(30 * 60);
+    const auto end = RunToEnd([&] { GetKey(t); });
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->row, ExitRow::kInactivity);
+    EXPECT_DOUBLE_EQ(platform.Elapsed(), 301) << change;
+  }
+}
+
 TEST_F(GetKeyTest, TheTimeOutMessageIsALineWhenNothingWasTyped) {
   const auto end = RunToEnd([&] { GetKey(t); });
   ASSERT_TRUE(end);

@@ -65,5 +65,24 @@ TEST_F(StatusLineTest, AChangeOfMinutesBlanksTheWholeOldDisplay) {
   EXPECT_EQ(platform.screen().WindowBottom(), 23);
 }
 
+// A host that gives a caller ten thousand minutes or more: the display is one column too
+// long for its place, and it ends at the screen's edge instead of scrolling the screen.
+TEST_F(StatusLineTest, FiveDigitsOfMinutesEndAtTheEdgeAndLeaveBothRowsInPlace) {
+  t.state.PlayerName = "Sir Bob";
+  t.state.PlayerLevel = 3;
+  TimeLeft(10000 * 60 + 1);
+  DrawFrame(t);
+  EXPECT_EQ(Row(24), "Sir Bob" + std::string(28, ' ') + "Level 3" + std::string(38, ' '));
+  EXPECT_EQ(Row(25).substr(65), "Time Left 10000");
+  EXPECT_EQ(platform.screen().At(25, 66), (Cell{'T', 8, 3}));
+  platform.screen().Locate(7, 12);
+  platform.Advance(2);
+  UpdateStatusLine(t);
+  EXPECT_EQ(Row(24), "Sir Bob" + std::string(28, ' ') + "Level 3" + std::string(38, ' '));
+  EXPECT_EQ(Row(25).substr(65), " Time Left 9999");
+  EXPECT_EQ(platform.screen().CursorRow(), 7);
+  EXPECT_EQ(platform.screen().CursorCol(), 12);
+}
+
 }  // namespace
 }  // namespace cw

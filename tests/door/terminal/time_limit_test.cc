@@ -140,5 +140,24 @@ TEST_F(TimeLimitTest, AVisitAcrossMidnightKeepsCountingTheTimeLeft) {
   EXPECT_EQ(end->row, ExitRow::kTimeLimit);
 }
 
+TEST_F(TimeLimitTest, AChangeOfTheZonesOffsetMovesNeitherTheTimeLeftNorTheLimit) {
+  LocalOnly();
+  for (const int change : {3600, -3600}) {
+    platform.SetTime(LocalTime{2026, 10, 25, 0, 59, 0});
+    t.state.FirstDay = -1;
+    platform.ChangeZoneOffset(change, 60);
+    TimeLeft(10 * 60);
+    platform.Advance(120);
+    EXPECT_EQ(MinutesLeftText(t), " 8") << change;
+    platform.Advance(8 * 60);  // at EndTime: not past it yet
+    t.state.CurrentText = "x";
+    SendText(t);
+    platform.Advance(1);
+    const auto end = RunToEnd([&] { SendText(t); });
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->row, ExitRow::kTimeLimit) << change;
+  }
+}
+
 }  // namespace
 }  // namespace cw
