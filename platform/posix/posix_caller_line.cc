@@ -1,6 +1,7 @@
 #include "platform/posix/posix_caller_line.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,6 +78,12 @@ void PosixCallerLine::Open(int comPort, int64_t speed) {
     NoteLineSettings(stream_->readFd(), &*stream_->savedSettings());
   }
   if (name->telnet) {
+    // A client's Synch (IAC DM with the DM or the IAC sent as TCP urgent data) stays in the
+    // stream, where it is taken out as the command it is; out of band, its other byte would
+    // reach the caller's answer as a key or swallow the key after it. Not a socket: no
+    // urgent data.
+    const int inLine = 1;
+    ::setsockopt(end_->readFd(), SOL_SOCKET, SO_OOBINLINE, &inLine, sizeof inLine);
     telnet_.emplace();
     WriteRaw(telnet_->Open());
     AwaitTerminalType();

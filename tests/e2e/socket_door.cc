@@ -92,6 +92,11 @@ void RawCaller::Send(std::string_view bytes) {
   }
 }
 
+void RawCaller::SendUrgent(std::string_view bytes) {
+  const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_OOB | MSG_NOSIGNAL);
+  if (n != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("urgent send failed");
+}
+
 void RawCaller::Read(double seconds) {
   if (closed_) return;
   pollfd p{fd_, POLLIN, 0};

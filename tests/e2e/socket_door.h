@@ -56,6 +56,9 @@ class RawCaller {
   RawCaller& operator=(const RawCaller&) = delete;
 
   void Send(std::string_view bytes);
+  // Sends `bytes` as TCP urgent data, as a telnet client sends its Synch: the last byte is
+  // the urgent one.
+  void SendUrgent(std::string_view bytes);
   // Reads until `text` has arrived after byte `from` of what was received, or `seconds`
   // have passed, or the door closed the connection; whether it arrived.
   bool WaitFor(std::string_view text, double seconds = 10, size_t from = 0);

@@ -133,5 +133,33 @@ TEST(E2eTelnetBytes, NegotiationAndAWindowSizeAmongTheAnswersAreNeverTyped) {
   EXPECT_EQ(node.Files(), before);
 }
 
+// A client's Synch, IAC DM sent as TCP urgent data, as inetutils telnet sends it (the IAC
+// urgent, "send synch") and as others do (the DM urgent): either way it is taken out as the
+// command it is, and the keys after it are the caller's answer.
+TEST(E2eTelnetBytes, ASynchSentAsUrgentDataIsNeitherTypedNorSwallowsTheNextKey) {
+  struct Synch {
+    std::string_view urgent;  // sent out of band, its last byte the urgent one
+    std::string_view after;   // sent in band after it
+  };
+  for (const Synch& synch : {Synch{"\xff"sv, "\xf2"sv}, Synch{"\xff\xf2"sv, ""sv}}) {
+    SCOPED_TRACE(Printable(std::string(synch.urgent)));
+    HostNode node;
+    SocketDoor door(node, SocketHandover::kStdio);
+    auto owned = std::make_unique<RawCaller>(door.port());
+    RawCaller& caller = *owned;
+    ProgramRun& run = door.Start();
+    ASSERT_TRUE(caller.WaitFor("  > "));
+    const size_t menu = caller.Received().size();
+    caller.SendUrgent(synch.urgent);
+    if (!synch.after.empty()) caller.Send(synch.after);
+    caller.Send("E\r\x00"sv);
+    EXPECT_TRUE(caller.WaitFor("<More>", 10, menu));
+    EXPECT_TRUE(caller.Received().substr(menu).starts_with(Typed("E") + "\f\r\n"))
+        << Printable(caller.Received().substr(menu));
+    owned.reset();
+    EXPECT_EQ(run.Wait(), 4);
+  }
+}
+
 }  // namespace
 }  // namespace cw::test
