@@ -10,9 +10,11 @@ namespace cw {
 
 namespace {
 
+// The sequence is held in the entry rather than pointed to: a table without pointers needs
+// no relocation when the program loads, so it stays in read-only pages shared by every door.
 struct ColourEntry {
   int fg;
-  const char* sequence;
+  char sequence[12];
 };
 
 // Local foreground (the background is always black) and the sequence sent with ANSI.
