@@ -17,6 +17,9 @@ constexpr int64_t kLow16 = std::numeric_limits<int16_t>::min();
 constexpr int64_t kHigh16 = std::numeric_limits<int16_t>::max();
 constexpr int64_t kLow32 = std::numeric_limits<int32_t>::min();
 constexpr int64_t kHigh32 = std::numeric_limits<int32_t>::max();
+// Line 1 is kept whole as far as a number is read exactly (2^53), so that a report can
+// name the index the host wrote.
+constexpr int64_t kExactLimit = int64_t{1} << 53;
 
 // Reads the fourteen lines one at a time (error 62 when there are fewer), keeping of each
 // what its field needs: one line of kLineLimit bytes at most is held, whatever the file's
@@ -31,9 +34,10 @@ DropInfo ParseDropFile(LineReader& reader) {
     const std::string line = reader.ReadLine(number == 3 || number == 4 ? yes.Sink() : nullptr);
     switch (number) {
       case 1:
-        // The record index counted from 0; its limit leaves room for the 1 added.
-        drop.recordNumber =
-            static_cast<int16_t>(WholeNumberValue(line, kLow16 - 1, kHigh16 - 1) + 1);
+        drop.recordIndex = WholeNumberValue(line, -kExactLimit, kExactLimit);
+        drop.recordNumber = drop.recordIndex >= 0 && drop.recordIndex <= kHighestRecordIndex
+                                ? static_cast<int16_t>(drop.recordIndex + 1)
+                                : int16_t{0};
         break;
       case 2:
         drop.ansiEnabled = WholeNumberValue(line, kLow16, kHigh16) > 2;
