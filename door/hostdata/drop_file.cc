@@ -17,9 +17,6 @@ constexpr int64_t kLow16 = std::numeric_limits<int16_t>::min();
 constexpr int64_t kHigh16 = std::numeric_limits<int16_t>::max();
 constexpr int64_t kLow32 = std::numeric_limits<int32_t>::min();
 constexpr int64_t kHigh32 = std::numeric_limits<int32_t>::max();
-// Line 1 is kept whole as far as a number is read exactly (2^53), so that a report can
-// name the index the host wrote.
-constexpr int64_t kExactLimit = int64_t{1} << 53;
 
 // Reads the fourteen lines one at a time (error 62 when there are fewer), keeping of each
 // what its field needs: one line of kLineLimit bytes at most is held, whatever the file's
@@ -34,10 +31,8 @@ DropInfo ParseDropFile(LineReader& reader) {
     const std::string line = reader.ReadLine(number == 3 || number == 4 ? yes.Sink() : nullptr);
     switch (number) {
       case 1:
-        drop.recordIndex = WholeNumberValue(line, -kExactLimit, kExactLimit);
-        drop.recordNumber = drop.recordIndex >= 0 && drop.recordIndex <= kHighestRecordIndex
-                                ? static_cast<int16_t>(drop.recordIndex + 1)
-                                : int16_t{0};
+        drop.recordIndex = RecordIndexValue(line);
+        drop.recordNumber = RecordNumberOfIndex(drop.recordIndex);
         break;
       case 2:
         drop.ansiEnabled = WholeNumberValue(line, kLow16, kHigh16) > 2;
@@ -99,6 +94,17 @@ void RewriteDropFile(FileSystem& files, const std::string& fileName, const std::
 }
 
 }  // namespace
+
+int64_t RecordIndexValue(std::string_view line) {
+  // 2^53: the largest whole numbers a number read from text holds exactly.
+  constexpr int64_t kExactLimit = int64_t{1} << 53;
+  return WholeNumberValue(line, -kExactLimit, kExactLimit);
+}
+
+int16_t RecordNumberOfIndex(int64_t recordIndex) {
+  if (recordIndex < 0 || recordIndex > kHighestRecordIndex) return 0;
+  return static_cast<int16_t>(recordIndex + 1);
+}
 
 std::string DropFileName(const NodeConfig& config, int16_t nodeNumber) {
   return TrimLeft(TrimRight(config.hostDir) + "INFO." + NumberText(nodeNumber));

@@ -35,6 +35,12 @@ struct DropInfo {
   bool operator==(const DropInfo&) const = default;
 };
 
+// Line 1's record index as read (kept whole as far as a number is read exactly), and the
+// record number it names: the index + 1, or 0 for an index that no 16-bit record number
+// names (below 0 or above kHighestRecordIndex).
+int64_t RecordIndexValue(std::string_view line);
+int16_t RecordNumberOfIndex(int64_t recordIndex);
+
 // hostDir without its trailing blanks, "INFO." and the node number, without leading blanks.
 std::string DropFileName(const NodeConfig& config, int16_t nodeNumber);
 
