@@ -13,8 +13,8 @@ inline constexpr ExitStatusRow kDoorExitStatuses[] = {
      "that cannot be written"},
     {"2",
      "a start-up file could not be read (the lock file included: it cannot be opened or made), "
-     "or the drop file's record is beyond the end of PLAYER.DAT: a report names the file (and "
-     "the record); nothing is sent to the caller"},
+     "or the drop file's record is beyond the end of PLAYER.DAT or beyond record 32767: a "
+     "report names the file (and the record); nothing is sent to the caller"},
     {"3", "no line completed within 5 minutes (\"No input in 5 minutes!  Returning to BBS.\")"},
     {"4",
      "carrier lost (\"Carrier Dropped - Returning to \" on the local screen): the caller hung "

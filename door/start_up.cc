@@ -90,7 +90,7 @@ void StartUpStep(FileSystem& files, const char* what, Step&& step) {
     status = AccessPlayerRecord(files, host, kReadPlayerRecord);
   });
   if (status != kRecordDone) {
-    throw StartUpFailure{NoRecordReport(PlayerFilePath(host.config), host.drop.recordNumber)};
+    throw StartUpFailure{NoRecordReport(PlayerFilePath(host.config), host.drop.recordIndex)};
   }
 
   // No output depends on this seed: every draw (DrawAmount) seeds the generator again from

@@ -1,5 +1,6 @@
 #include "door/start_up_reports.h"
 
+#include "door/hostdata/drop_file.h"
 #include "door/terminal/error_trap.h"
 #include "platform/basic_text.h"
 #include "platform/dos_path.h"
@@ -41,9 +42,14 @@ std::string PlayerInUseReport(int16_t record, std::string_view playerName,
          EscapeForReport(playerFile) + "\" is in use: a door on another node holds it";
 }
 
-std::string NoRecordReport(std::string_view playerFile, int16_t record) {
+std::string NoRecordReport(std::string_view playerFile, int64_t recordIndex) {
+  const std::string beyond = recordIndex > kHighestRecordIndex
+                                 ? " that the door can reach: it reaches records 1 to " +
+                                       NumberText(kHighestRecordIndex + 1)
+                                 : "";
   return Program() + "the player file \"" + EscapeForReport(playerFile) + "\" has no record " +
-         NumberText(record) + " (the drop file's record index " + NumberText(record - 1) + ")";
+         NumberText(recordIndex + 1) + " (the drop file's record index " + NumberText(recordIndex) +
+         ")" + beyond;
 }
 
 std::string TrappedReport(const RuntimeError& e) {

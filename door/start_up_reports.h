@@ -23,8 +23,9 @@ std::string StartUpFailureReport(FileSystem& files, std::string_view what, const
 std::string NodeInUseReport(int16_t node);
 std::string PlayerInUseReport(int16_t record, std::string_view playerName,
                               std::string_view playerFile);
-// The drop file's record lies beyond the end of the player file.
-std::string NoRecordReport(std::string_view playerFile, int16_t record);
+// The drop file's record lies beyond the end of the player file, before its start, or beyond
+// the records a 16-bit record number reaches.
+std::string NoRecordReport(std::string_view playerFile, int64_t recordIndex);
 // A failure the error trap caught; and its end, whether the trap's line reached DOOR.ERR (or
 // why not), or that the caller hung up before it could.
 std::string TrappedReport(const RuntimeError& e);

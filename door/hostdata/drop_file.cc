@@ -31,9 +31,8 @@ DropInfo ParseDropFile(LineReader& reader) {
     const std::string line = reader.ReadLine(number == 3 || number == 4 ? yes.Sink() : nullptr);
     switch (number) {
       case 1:
-        // The record index counted from 0; its limit leaves room for the 1 added.
-        drop.recordNumber =
-            static_cast<int16_t>(WholeNumberValue(line, kLow16 - 1, kHigh16 - 1) + 1);
+        drop.recordIndex = RecordIndexValue(line);
+        drop.recordNumber = RecordNumberOfIndex(drop.recordIndex);
         break;
       case 2:
         drop.ansiEnabled = WholeNumberValue(line, kLow16, kHigh16) > 2;
@@ -95,6 +94,17 @@ void RewriteDropFile(FileSystem& files, const std::string& fileName, const std::
 }
 
 }  // namespace
+
+int64_t RecordIndexValue(std::string_view line) {
+  // 2^53: the largest whole numbers a number read from text holds exactly.
+  constexpr int64_t kExactLimit = int64_t{1} << 53;
+  return WholeNumberValue(line, -kExactLimit, kExactLimit);
+}
+
+int16_t RecordNumberOfIndex(int64_t recordIndex) {
+  if (recordIndex < 0 || recordIndex > kHighestRecordIndex) return 0;
+  return static_cast<int16_t>(recordIndex + 1);
+}
 
 std::string DropFileName(const NodeConfig& config, int16_t nodeNumber) {
   return TrimLeft(TrimRight(config.hostDir) + "INFO." + NumberText(nodeNumber));

@@ -14,8 +14,14 @@ namespace cw {
 constexpr int kDropFileLines = 14;
 constexpr size_t kDropNameWidth = 30;
 
+// The highest record index of line 1 that a 16-bit record number can name: record 32767.
+constexpr int64_t kHighestRecordIndex = 32766;
+
 struct DropInfo {
-  int16_t recordNumber = 0;    // 1-based record in PLAYER.DAT (line 1 counts from 0)
+  int64_t recordIndex = 0;  // line 1 as read: the caller's record counted from 0
+  // 1-based record in PLAYER.DAT; 0 when the index is below 0 or above kHighestRecordIndex,
+  // so that a record the door cannot name is never taken for another.
+  int16_t recordNumber = 0;
   bool ansiEnabled = false;    // line 2 greater than 2
   bool ansiRequested = false;  // line 3 holds YES
   bool fairy = false;          // line 4 holds YES
@@ -28,6 +34,12 @@ struct DropInfo {
 
   bool operator==(const DropInfo&) const = default;
 };
+
+// Line 1's record index as read (kept whole as far as a number is read exactly), and the
+// record number it names: the index + 1, or 0 for an index that no 16-bit record number
+// names (below 0 or above kHighestRecordIndex).
+int64_t RecordIndexValue(std::string_view line);
+int16_t RecordNumberOfIndex(int64_t recordIndex);
 
 // hostDir without its trailing blanks, "INFO." and the node number, without leading blanks.
 std::string DropFileName(const NodeConfig& config, int16_t nodeNumber);

@@ -14,7 +14,8 @@ struct StartUpCase {
   std::vector<std::string> host;  // cwhost options
   const char* file;               // as the report on standard error names it
   const char* reason;
-  bool emptyPlayerFile;  // the door leaves an empty PLAYER.DAT behind
+  bool emptyPlayerFile;       // the door leaves an empty PLAYER.DAT behind
+  int playerFileRecords = 0;  // PLAYER.DAT grown to this many copies of its record
 };
 
 const StartUpCase kStartUpCases[] = {
@@ -31,6 +32,14 @@ const StartUpCase kStartUpCases[] = {
      "\"C:\\LORD\\PLAYER.DAT\"",
      "has no record 6",
      false},
+    // Record 32768 lies in the file, but a 16-bit record number cannot name it: neither it
+    // nor the record before it (another player's) is played.
+    {"a record index beyond the records the door reaches",
+     {"--record", "32767"},
+     "\"C:\\LORD\\PLAYER.DAT\"",
+     "has no record 32768 (the drop file's record index 32767) that the door can reach",
+     false,
+     32768},
 };
 
 TEST(E2eStartUp, MissingFileOrRecordStopsTheDoorBeforeTheCallerSeesAnything) {
@@ -39,6 +48,12 @@ TEST(E2eStartUp, MissingFileOrRecordStopsTheDoorBeforeTheCallerSeesAnything) {
     HostNode node(c.host);
     // The file is missing, not its directory.
     std::filesystem::create_directories(node.Host("IGM"));
+    if (c.playerFileRecords > 0) {
+      std::string players;
+      const std::string record = node.Read("PLAYER.DAT");
+      for (int i = 0; i < c.playerFileRecords; ++i) players += record;
+      WriteHostFile(node.Host("PLAYER.DAT"), players);
+    }
     std::map<std::string, std::string> expected = node.Files();
     if (c.emptyPlayerFile) expected["LORD/PLAYER.DAT"] = "";
     DoorVisit visit(node);

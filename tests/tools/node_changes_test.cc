@@ -63,6 +63,19 @@ TEST_F(NodeChangesTest, NamesEveryChangedFieldAndLineWithBothValues) {
                                             }));
 }
 
+TEST_F(NodeChangesTest, AnIndexNoRecordNumberNamesNamesNoRecord) {
+  // The door plays no record for these, so none is reported as the caller's.
+  for (const char* index : {"32767", "99999", "-2"}) {
+    SCOPED_TRACE(index);
+    PutDrop(index, "30");
+    const NodeFiles before = ReadNodeFiles(files, config, 2);
+    EXPECT_EQ(before.recordNumber, 0);
+    EXPECT_EQ(DescribeChanges(before, ReadNodeFiles(files, config, 2, before.recordNumber)),
+              (std::vector<std::string>{"C:\\LORD\\INFO.2 names no player record",
+                                        "C:\\LORD\\INFO.2: unchanged"}));
+  }
+}
+
 TEST_F(NodeChangesTest, SaysUnchangedGoneAndNewAndEscapesWhatTheFilesHold) {
   const NodeFiles before = ReadNodeFiles(files, config, 2);
   EXPECT_EQ(DescribeChanges(before, ReadNodeFiles(files, config, 2, before.recordNumber)),

@@ -1,7 +1,6 @@
 #include "tools/cwhost/node_changes.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 
 #include "door/hostdata/drop_file.h"
@@ -148,10 +147,7 @@ NodeFiles ReadNodeFiles(FileSystem& files, const NodeConfig& config, int16_t nod
   read.recordNumber = recordNumber;
   if (read.recordNumber == 0 && read.dropLines && !read.dropLines->empty()) {
     // Line 1 counts records from 0, as the door reads it.
-    read.recordNumber =
-        static_cast<int16_t>(WholeNumberValue(read.dropLines->front().text, -1,
-                                              std::numeric_limits<int16_t>::max() - 1) +
-                             1);
+    read.recordNumber = RecordNumberOfIndex(RecordIndexValue(read.dropLines->front().text));
   }
   if (read.recordNumber >= 1) read.record = ReadRecord(files, read.playerFile, read.recordNumber);
   return read;

@@ -16,10 +16,10 @@
 namespace cw {
 
 void PrintTo(const DropInfo& d, std::ostream* os) {
-  *os << "{record " << d.recordNumber << ", ansi " << d.ansiEnabled << "/" << d.ansiRequested
-      << ", fairy " << d.fairy << ", minutes " << d.minutesLeft << ", '" << d.userFirstName << "' '"
-      << d.userLastName << "', COM" << d.comPort << " " << d.baudRate << "/" << d.lockedBaudRate
-      << "}";
+  *os << "{record " << d.recordNumber << " (index " << d.recordIndex << "), ansi " << d.ansiEnabled
+      << "/" << d.ansiRequested << ", fairy " << d.fairy << ", minutes " << d.minutesLeft << ", '"
+      << d.userFirstName << "' '" << d.userLastName << "', COM" << d.comPort << " " << d.baudRate
+      << "/" << d.lockedBaudRate << "}";
 }
 
 namespace {
@@ -34,6 +34,7 @@ std::vector<std::string> HostLines() {
 
 DropInfo HostValues() {
   DropInfo d;
+  d.recordIndex = 4;
   d.recordNumber = 5;
   d.ansiEnabled = true;
   d.ansiRequested = true;
@@ -67,6 +68,11 @@ class DropFileTest : public ::testing::Test {
   HostData host;
 };
 
+void Record(DropInfo& d, int64_t index, int16_t number) {
+  d.recordIndex = index;
+  d.recordNumber = number;
+}
+
 TEST_F(DropFileTest, ReadsEachLineIntoItsValue) {
   struct Case {
     int line;  // counted from 1
@@ -75,12 +81,17 @@ TEST_F(DropFileTest, ReadsEachLineIntoItsValue) {
   };
   const std::string forty = "Bartholomew-Maximilian Fitzgerald-Smythe";
   const Case cases[] = {
-      {1, "0", [](DropInfo& d) { d.recordNumber = 1; }},
-      {1, "12", [](DropInfo& d) { d.recordNumber = 13; }},
-      {1, " 12.6 and more", [](DropInfo& d) { d.recordNumber = 14; }},
-      {1, "none", [](DropInfo& d) { d.recordNumber = 1; }},
-      {1, "99999", [](DropInfo& d) { d.recordNumber = 32767; }},
-      {1, "-99999", [](DropInfo& d) { d.recordNumber = -32768; }},
+      {1, "0", [](DropInfo& d) { Record(d, 0, 1); }},
+      {1, "12", [](DropInfo& d) { Record(d, 12, 13); }},
+      {1, " 12.6 and more", [](DropInfo& d) { Record(d, 13, 14); }},
+      {1, "none", [](DropInfo& d) { Record(d, 0, 1); }},
+      {1, "32766", [](DropInfo& d) { Record(d, 32766, 32767); }},
+      // Indexes that no 16-bit record number names are kept as read, and name no record.
+      {1, "32767", [](DropInfo& d) { Record(d, 32767, 0); }},
+      {1, "99999", [](DropInfo& d) { Record(d, 99999, 0); }},
+      {1, "-1", [](DropInfo& d) { Record(d, -1, 0); }},
+      {1, "-99999", [](DropInfo& d) { Record(d, -99999, 0); }},
+      {1, "99999999999999999999", [](DropInfo& d) { Record(d, int64_t{1} << 53, 0); }},
       {2, "2", [](DropInfo& d) { d.ansiEnabled = false; }},
       {2, "2.6", [](DropInfo&) {}},
       {2, "ANSI", [](DropInfo& d) { d.ansiEnabled = false; }},
