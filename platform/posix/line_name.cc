@@ -1,7 +1,9 @@
 #include "platform/posix/line_name.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,8 +11,26 @@
 
 namespace cw {
 
+namespace {
+
+// /dev/tty is the process's controlling terminal under another name: it stands for that
+// terminal's own device, so that the two names compare as the one terminal they are.
+dev_t TerminalDevice(dev_t device) {
+  if (device != makedev(5, 0)) return device;
+  const int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return device;
+  unsigned int real = 0;
+  const bool known = ::ioctl(fd, TIOCGDEV, &real) == 0;
+  ::close(fd);
+  return known ? static_cast<dev_t>(real) : device;
+}
+
+}  // namespace
+
 bool SameStat(const struct stat& a, const struct stat& b) {
-  if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
+  if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) {
+    return a.st_rdev == b.st_rdev || TerminalDevice(a.st_rdev) == TerminalDevice(b.st_rdev);
+  }
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 

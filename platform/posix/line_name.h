@@ -25,8 +25,8 @@ std::string LineSettingFor(int comPort);
 // path. nullopt for one that cannot name a line ("fd:x", "telnet:/dev/ttyS0").
 std::optional<LineName> ParseLineName(std::string_view value);
 
-// Whether what fstat() said of two descriptors is the same line: the same terminal device, or
-// the same file, pipe or socket.
+// Whether what fstat() said of two descriptors is the same line: the same terminal device
+// (/dev/tty being the controlling terminal's), or the same file, pipe or socket.
 bool SameStat(const struct stat& a, const struct stat& b);
 
 // Whether descriptor `fd` is, or may become, the caller's line: the same file as any

@@ -90,6 +90,41 @@ TEST(E2eReports, ALineSettingThatNamesNoLineKeepsTheScreenAndTheReportOffTheCall
   }
 }
 
+// A launcher that leaves the caller on the door's controlling terminal and names it by its
+// other name, /dev/tty: standard input, output and error are then the caller's line too.
+TEST(E2eReports, ACallerOnDevTtyGetsNeitherTheLocalScreenNorAReport) {
+  for (const bool visit : {false, true}) {
+    SCOPED_TRACE(visit ? "a visit" : "a start-up failure");
+    HostNode node(visit ? std::vector<std::string>{} : std::vector<std::string>{"--no-drop"});
+    RunOptions options;
+    options.args = {"/CPC:\\LORD\\IGM", "/N1"};
+    options.env = {{"CHARMWRIGHT_DRIVE_C", node.root()}, {"CHARMWRIGHT_COM1", "/dev/tty"}};
+    options.lineVariable = "";
+    options.console = TerminalStart::kCooked;  // the controlling terminal, on 0, 1 and 2
+    options.cwd = node.root();
+    options.faketime = kFastClock;
+    ProgramRun run(BuiltProgram("cwright1"), options);
+    if (!visit) {
+      EXPECT_EQ(run.Wait(), 2);
+      EXPECT_EQ(Printable(run.consoleOutput()), "");
+      continue;
+    }
+    if (!run.WaitForConsole("Your command") && run.Wait() == 6 &&
+        ReadHostFile(node.root() + "/DOOR.ERR").starts_with(" ERROR 68 ")) {
+      // Every process's /dev/tty takes the one lock file LCK..tty: a run of this test in
+      // another build holds it.
+      GTEST_SKIP() << "/dev/tty's lock file is held by another door";
+    }
+    run.SendConsole("R\r");
+    EXPECT_EQ(run.Wait(), 0);
+    const std::string& received = run.consoleOutput();
+    EXPECT_NE(received.find("Entering the 'Other Places' Square"), std::string::npos);
+    // No status bar, no frame of the local screen.
+    EXPECT_EQ(received.find("Ver. 1.02a"), std::string::npos) << Printable(received);
+    EXPECT_TRUE(OnlyColourSequences(received));
+  }
+}
+
 TEST(E2eReports, AnEscapeSequenceInTheNodesHostLineReachesTheReportEscaped) {
   HostNode node;
   // A host line that would set the operator's terminal title and clear the screen.
