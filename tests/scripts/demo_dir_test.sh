@@ -56,5 +56,38 @@ echo data >"$scratch/file"
 expect 1 "$scratch/file"
 [ "$(cat "$scratch/file")" = data ] || fail "a plain file was changed"
 
+# A co-tenant who plants a link at the free name in a shared directory (sticky, as /tmp is)
+# just before the demo makes its directory there: the link is refused, not followed, and the
+# directory it leads to stays as it was.
+mkdir "$scratch/shared" "$scratch/victim"
+chmod 1777 "$scratch/shared"
+# refused_with_a_planted_link WHEN: prepare_demo_dir on shared/demo, a link to the victim
+# directory planted there the moment before the demo's first mkdir.
+refused_with_a_planted_link() {
+  local at=$scratch/shared/demo
+  mkdir() {
+    [ -e "$at" ] || [ -L "$at" ] || ln -s "$scratch/victim" "$at"
+    command mkdir "$@"
+  }
+  expect 1 "$at"
+  unset -f mkdir
+  [ -z "$(ls -A "$scratch/victim")" ] || fail "the demo wrote through a link planted $1"
+  rm -f "$at"
+}
+refused_with_a_planted_link "at a free name"
+# The same after the removal of an earlier demo's directory, which frees the name.
+prepare_demo_dir "$scratch/shared/demo" || fail "a demo directory in a shared directory was refused"
+refused_with_a_planted_link "after the earlier demo's directory was removed"
+
+# The path is taken as the one who started the demo gave it: a relative one against the
+# directory they were in (the demo itself then moves to the top of the tree).
+mkdir "$scratch/cwd"
+got=$(cd "$scratch/cwd" && CHARMWRIGHT_DEMO_DIR=mine demo_dir_path)
+[ "$got" = "$scratch/cwd/mine" ] || fail "a relative CHARMWRIGHT_DEMO_DIR is $got"
+got=$(cd "$scratch/cwd" && unset CHARMWRIGHT_DEMO_DIR && TMPDIR=tmp demo_dir_path)
+[ "$got" = "$scratch/cwd/tmp/charmwright-demo-$(id -u)" ] || fail "a relative TMPDIR gives $got"
+got=$(unset CHARMWRIGHT_DEMO_DIR TMPDIR && demo_dir_path)
+[ "$got" = "/tmp/charmwright-demo-$(id -u)" ] || fail "the default is $got"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "demo directory rule: all cases passed"
